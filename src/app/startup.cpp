@@ -1,0 +1,76 @@
+#include "app/startup.h"
+
+#include <QApplication>
+
+#include "app/handlers.h"
+#include "app/main_window.h"
+#include "app/process_objects.h"
+#include "app/window_procedures.h"
+#include "platform/toolkit.h"
+#include "platform/window_messages.h"
+
+namespace quill::app {
+namespace {
+
+constexpr const char* kDownloadList = "列表框";
+constexpr win::LPARAM kDownloadRowHeight = 40;
+
+// Live until the process ends: it ends through exit_process, which runs no
+// destructors, and the widgets must not outlive the QApplication.
+QtToolkit* toolkit_instance = nullptr;
+MainWindow* main_window_instance = nullptr;
+
+}  // namespace
+
+QtToolkit* installed_toolkit() { return toolkit_instance; }
+
+void start_up() {
+  // 1. The window toolkit.
+  toolkit_instance = new QtToolkit();
+  toolkit::install_backend(toolkit_instance);
+  // 2, 3. The process-wide objects and the exit routine that releases them.
+  create_process_objects();
+  toolkit::register_exit_routine(&release_process_objects);
+  // 4. load_skin_engine: mapping the skin engine module goes here.
+  // 5. The main window; handle_window_created runs while it is loaded.
+  main_window_instance = new MainWindow(*toolkit_instance, {&handle_window_created, &handle_close_request});
+  main_window_instance->load();
+}
+
+void run_message_loop() {
+  QApplication::exec();
+  // The loop only ends by quitting the application; end the process the
+  // same way a close does.
+  toolkit::exit_process(0);
+}
+
+void handle_window_created() {
+  // 1. apply_skin: attaching the skin data goes here, before anything else.
+  // 2. Hidden until the window procedures and the row height are in place.
+  toolkit::set_property(toolkit::kMainWindow, toolkit::Property::visible, 0);
+  // 3. GdiplusStartup (version 1, token kept in gdiplus_token) goes here.
+  // 4, 5. The program's window procedures.
+  if (native::WindowSubclass* subclass = main_window_subclass()) {
+    subclass->attach(toolkit::control_handle(toolkit::kMainWindow), &main_window_procedure);
+  }
+  if (native::WindowSubclass* subclass = download_list_subclass()) {
+    subclass->attach(toolkit::control_handle(kDownloadList), &list_box_procedure);
+  }
+  // 6. Download rows are 40 pixels high.
+  toolkit::send_control_message(kDownloadList, win::LB_SETITEMHEIGHT, 0, kDownloadRowHeight);
+  // 7. The list is empty, so this leaves no row selected.
+  toolkit::set_property(kDownloadList, toolkit::Property::current_selection, 0);
+  // 8.
+  toolkit::set_property(toolkit::kMainWindow, toolkit::Property::visible, 1);
+  // 9. The result does not matter: an existing folder is fine, a missing one
+  // only makes downloads write nothing.
+  create_download_folder(toolkit::program_folder());
+}
+
+void handle_close_request() { toolkit::exit_process(0); }
+
+bool create_download_folder(const std::string& program_folder) {
+  return toolkit::create_folder(program_folder + "/Download");
+}
+
+}  // namespace quill::app

@@ -58,6 +58,8 @@ QSize client_size(ControlKind kind, QWidget* widget) {
 }  // namespace
 
 QtToolkit::QtToolkit() : ui_thread_(std::this_thread::get_id()) {
+  paced_drain_.setSingleShot(true);
+  connect(&paced_drain_, &QTimer::timeout, this, [this] { drain(); });
   win::set_before_sent_message([this] { drain(); });
 }
 
@@ -236,11 +238,12 @@ void QtToolkit::flush() {
 }
 
 void QtToolkit::drain_paced() {
-  const qint64 since = last_drain_.isValid() ? last_drain_.elapsed() : kApplyIntervalMs;
+  if (paced_drain_.isActive()) return;
+  const qint64 since = last_applied_.isValid() ? last_applied_.elapsed() : kApplyIntervalMs;
   if (since >= kApplyIntervalMs) {
     drain();
   } else {
-    QTimer::singleShot(static_cast<int>(kApplyIntervalMs - since), this, [this] { drain(); });
+    paced_drain_.start(static_cast<int>(kApplyIntervalMs - since));
   }
 }
 
@@ -248,7 +251,7 @@ void QtToolkit::drain() {
   if (draining_) return;  // an update wrote again; the running loop applies it
   draining_ = true;
   drain_queued_ = false;
-  last_drain_.start();
+  paced_drain_.stop();
   // Takes every queued update at once, so a writer and the UI thread meet on
   // the lock once per batch rather than once per update.
   for (;;) {
@@ -259,6 +262,7 @@ void QtToolkit::drain() {
       batch.swap(ops_);
       last_insert_ = {};
     }
+    last_applied_.start();
     applying_ = true;
     for (Op& op : batch) op();
     applying_ = false;

@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
@@ -142,8 +143,8 @@ class QtToolkit final : public QObject, public toolkit::Backend {
   // Inserts a list box row; position -1 appends. The new index, or -1.
   int insert_list_box_row(std::string_view name, int position, const std::string& text);
   void drain();
-  // Drains now if the last drain was a tenth of a second ago or more, else a
-  // tenth of a second after it.
+  // Drains now if the last drain that applied anything was a tenth of a
+  // second ago or more, else a tenth of a second after it.
   void drain_paced();
 
   // Queued widget updates (UI thread), each reading the mirror when applied.
@@ -183,7 +184,8 @@ class QtToolkit final : public QObject, public toolkit::Backend {
   // UI thread only.
   bool applying_ = false;
   bool draining_ = false;
-  QElapsedTimer last_drain_;
+  QElapsedTimer last_applied_;  // the last drain that applied anything
+  QTimer paced_drain_;          // single shot: the drain that pacing put off
   std::unordered_map<std::uint64_t, QListWidgetItem*> list_items_;
   std::unordered_map<std::string, QPointer<QTreeView>> list_views_;
   std::unordered_map<QObject*, std::string> size_sources_;

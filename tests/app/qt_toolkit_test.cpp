@@ -169,6 +169,35 @@ TEST_F(ToolkitTest, WritesFromAWorkerReachTheWidgetsByThemselves) {
   EXPECT_EQ(rows->index(kRows - 1, 1).data().toString(), QString::number(kRows - 1));
 }
 
+// A worker's write shows at once when nothing was applied for a tenth of a
+// second, however often the UI thread looked for updates in between and found
+// none.
+TEST_F(ToolkitTest, AWriteAfterAQuietTenthShowsAtOnce) {
+  auto* label = static_cast<QLabel*>(widget("标签_提示"));
+  auto write_from_a_worker = [](const char* text) {
+    std::thread([text] { toolkit::set_text_property("标签_提示", text); }).join();
+  };
+  auto run_loop_for = [](int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  };
+  write_from_a_worker("first");
+  QElapsedTimer wait;
+  wait.start();
+  while (label->text() != "first" && wait.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_EQ(label->text(), "first");
+
+  run_loop_for(95);
+  toolkit::process_pending_events();  // finds nothing to apply
+  run_loop_for(15);
+  write_from_a_worker("second");
+  QElapsedTimer shown;
+  shown.start();
+  while (label->text() != "second" && shown.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_LT(shown.elapsed(), 50) << "the write waited for a tenth of a second after an empty look";
+}
+
 // Several threads write and read at once, while the UI thread keeps handling
 // events; every thread sees its own writes, and the widgets end up exactly as
 // the toolkit reports.

@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 
 #include "app/list_view_model.h"
 #include "app/owner_drawn_list_box.h"
@@ -539,26 +540,44 @@ int QtToolkit::list_view_insert_row(std::string_view name, int position, const s
     const int count = static_cast<int>(control->rows.size());
     index = position < 0 || position > count ? count : position;
     const std::uint64_t id = next_row_id_++;
-    Row row{id, std::vector<std::string>(static_cast<size_t>(control->columns)), 0};
-    row.cells[0] = text;
-    const bool joins = last_insert_.control == control &&
-                       index == last_insert_.first + static_cast<int>(last_insert_.rows->ids.size());
+    const bool joins =
+        last_insert_.control == control && index == last_insert_.first + static_cast<int>(last_insert_.ids->size());
     if (joins) {
-      last_insert_.rows->ids.push_back(id);
-      last_insert_.rows->cells.push_back(row.cells);
+      last_insert_.ids->push_back(id);
     } else {
-      auto rows = std::make_shared<InsertedRows>();
-      rows->ids.push_back(id);
-      rows->cells.push_back(row.cells);
-      enqueue([this, key = std::string(name), index, rows] {
-        if (ListViewModel* model = shown_model(key)) model->insert_rows(index, rows->ids, std::move(rows->cells));
+      auto ids = std::make_shared<std::vector<std::uint64_t>>(1, id);
+      enqueue([this, key = std::string(name), index, ids] {
+        std::vector<std::vector<std::string>> cells = mirrored_cells(key, *ids, index);
+        if (ListViewModel* model = shown_model(key)) model->insert_rows(index, *ids, std::move(cells));
       });
-      last_insert_ = {control, index, std::move(rows)};
+      last_insert_ = {control, index, std::move(ids)};
     }
-    control->rows.insert(control->rows.begin() + index, std::move(row));
+    auto row = control->rows.emplace(control->rows.begin() + index,
+                                     Row{id, std::vector<std::string>(static_cast<size_t>(control->columns)), 0});
+    row->cells[0] = text;
   }
   flush();
   return index;
+}
+
+std::vector<std::vector<std::string>> QtToolkit::mirrored_cells(const std::string& name,
+                                                                const std::vector<std::uint64_t>& ids, int hint) {
+  std::vector<std::vector<std::string>> cells(ids.size());
+  std::lock_guard lock(mutex_);
+  const Control* control = find(name, ControlKind::list_view);
+  if (control == nullptr) return cells;
+  // Rows inserted one below another sit one below another unless rows were
+  // inserted between them since.
+  auto at = static_cast<size_t>(std::max(hint, 0));
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (at >= control->rows.size() || control->rows[at].id != ids[i]) {
+      const int found = row_index(*control, ids[i]);
+      if (found < 0) continue;
+      at = static_cast<size_t>(found);
+    }
+    cells[i] = control->rows[at++].cells;
+  }
+  return cells;
 }
 
 void QtToolkit::list_view_clear(std::string_view name) {
@@ -599,9 +618,8 @@ void QtToolkit::set_cell_text(std::string_view name, int row, int column, const 
     Row& target = control->rows[static_cast<size_t>(row)];
     target.cells[static_cast<size_t>(column)] = text;
     if (last_insert_.control == control && row >= last_insert_.first &&
-        row < last_insert_.first + static_cast<int>(last_insert_.rows->ids.size())) {
-      last_insert_.rows->cells[static_cast<size_t>(row - last_insert_.first)][static_cast<size_t>(column)] = text;
-      return;  // the queued insertion carries it; the UI thread is already told
+        row < last_insert_.first + static_cast<int>(last_insert_.ids->size())) {
+      return;  // the queued insertion reads it; the UI thread is already told
     }
     // The mirror and the model change in the same order, so the row index
     // taken now is the model's when the update is applied.

@@ -159,6 +159,10 @@ class QtToolkit final : public QObject, public toolkit::Backend {
   void watch_user_changes(const std::string& name, ControlKind kind, QWidget* widget);
   void update_client_size(QObject* source);
   static int row_index(const Control& control, std::uint64_t id);
+  // The cells of the rows with these ids as the mirror holds them now, the
+  // first looked for at `hint`; a row no longer there gets empty cells.
+  std::vector<std::vector<std::string>> mirrored_cells(const std::string& name, const std::vector<std::uint64_t>& ids,
+                                                       int hint);
 
   std::thread::id ui_thread_;
   std::mutex mutex_;
@@ -167,16 +171,14 @@ class QtToolkit final : public QObject, public toolkit::Backend {
   // List view rows inserted one after another (at first, first + 1, ...)
   // while their insertion is the last queued update: further rows inserted
   // just below them, and cells written into them, join that update, so a
-  // page of books reaches the widget whole, in one update. Cleared by any
-  // other update and by each drain.
-  struct InsertedRows {
-    std::vector<std::uint64_t> ids;
-    std::vector<std::vector<std::string>> cells;
-  };
+  // page of books reaches the widget whole, in one update. The update
+  // carries the rows' ids only; their cells are read from the mirror when it
+  // is applied, so a writer copies each cell once. Cleared by any other
+  // update and by each drain.
   struct PendingInsert {
     const Control* control = nullptr;
     int first = -1;
-    std::shared_ptr<InsertedRows> rows;
+    std::shared_ptr<std::vector<std::uint64_t>> ids;
   };
   PendingInsert last_insert_;
   std::uint64_t next_row_id_ = 1;

@@ -144,6 +144,24 @@ TEST_F(ToolkitTest, QueuedRowUpdatesLeaveTheWidgetAsTheToolkitHolds) {
   EXPECT_EQ(toolkit::tick_state("列表", 6), 1);
 }
 
+// Rows cleared before their insertion reaches the widget leave only the rows
+// inserted after the clear.
+TEST_F(ToolkitTest, RowsClearedBeforeTheyShowLeaveNoTrace) {
+  std::thread worker([] {
+    for (int row = 0; row < 3; ++row) toolkit::list_view_insert_row("列表", "old" + std::to_string(row), row);
+    toolkit::set_cell_text("列表", 1, 2, "old cell");
+    toolkit::list_view_clear("列表");
+    toolkit::list_view_insert_row("列表", "new", 0);
+    toolkit::set_cell_text("列表", 0, 2, "new cell");
+  });
+  worker.join();
+  pump();
+  QAbstractItemModel* rows = static_cast<QTreeView*>(widget("列表"))->model();
+  ASSERT_EQ(rows->rowCount(), 1);
+  EXPECT_EQ(rows->index(0, 0).data().toString(), "new");
+  EXPECT_EQ(rows->index(0, 2).data().toString(), "new cell");
+}
+
 // A flood of writes from a worker reaches the widgets whole and by itself,
 // while the UI thread only runs its loop.
 TEST_F(ToolkitTest, WritesFromAWorkerReachTheWidgetsByThemselves) {

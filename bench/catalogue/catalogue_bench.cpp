@@ -3,8 +3,10 @@
 // loop fetching the same 51 URLs, measured side by side. Both open a fresh
 // connection per request (the HTTP client does so by contract), so the ratio
 // shows what parsing the pages and inserting 1,500 rows add to the network.
-// Fifteen repetitions of each run interleaved in random order, so that the load
-// of a shared machine weighs on each alike; ratios are taken of the medians.
+// Thirty repetitions of each run interleaved in random order, so that the load
+// of a shared machine weighs on each alike; ratios are taken of the medians,
+// which thirty short repetitions pin down better than fifteen long ones in the
+// same time.
 // Every timed run, of either side, starts after the same untimed pause with
 // the event loop running, as a click starts after the program has idled: a
 // run that follows an idle spell is markedly slower than one that follows
@@ -142,7 +144,7 @@ void BM_HttpFetchLoop(benchmark::State& state) {
   });
 }
 void catalogue_runs(benchmark::internal::Benchmark* benchmark) {
-  quill::bench::repeated(benchmark->Unit(benchmark::kMillisecond)->MinTime(0.2)->MeasureProcessCPUTime(), 15);
+  quill::bench::repeated(benchmark->Unit(benchmark::kMillisecond)->MinTime(0.1)->MeasureProcessCPUTime(), 30);
 }
 BENCHMARK(BM_ScrapeCategory)->Apply(catalogue_runs)->UseManualTime();
 BENCHMARK(BM_ScrapeCategoryUntilShown)->Apply(catalogue_runs)->UseManualTime();

@@ -1,8 +1,11 @@
 // Scraping one category of 50 pages x 30 books from the in-process demo site
 // into the real main window (offscreen), against a plain sequential libcurl
-// loop fetching the same 51 URLs, measured side by side. Both open a fresh
-// connection per request (the HTTP client does so by contract), so the ratio
-// shows what parsing the pages and inserting 1,500 rows add to the network.
+// loop fetching the same 51 URLs with the same requests, measured side by
+// side. Both open a fresh connection per request and send the browser-like
+// header lines that the HTTP client sends by contract, so the ratio shows
+// what parsing the pages and inserting 1,500 rows add to the network. A bare
+// loop with libcurl's own two header lines is printed for reference: the
+// demo site's work on the longer requests is part of the network cost.
 // Thirty repetitions of each run interleaved in random order, so that the load
 // of a shared machine weighs on each alike; ratios are taken of the medians,
 // which thirty short repetitions pin down better than fifteen long ones in the
@@ -28,6 +31,7 @@
 #include "platform/toolkit.h"
 #include "support/ratio_reporter.h"
 #include "web/http_client.h"
+#include "web/request_headers.h"
 
 namespace {
 
@@ -114,9 +118,27 @@ void BM_ScrapeWithoutWindow(benchmark::State& state) {
   quill::toolkit::install_backend(window_toolkit);
 }
 
-void BM_PlainCurlLoop(benchmark::State& state) {
+std::vector<std::string> category_urls() {
   std::vector<std::string> urls = {site->base_url() + "/class_12.html"};
   for (int n = 1; n <= kPages; ++n) urls.push_back(site->base_url() + "/class_12_" + std::to_string(n) + ".html");
+  return urls;
+}
+
+// The header lines of a GET without extra headers or cookies, as the HTTP
+// client sends them.
+std::vector<std::string> client_header_lines() {
+  std::vector<std::string> lines;
+  quill::header_lines(quill::build_header_block({}, {}), lines);
+  lines.push_back("Expect:");
+  return lines;
+}
+
+// A sequential libcurl loop, one easy handle and connection per URL, sending
+// `header_lines` in place of libcurl's own where they share a name.
+void curl_loop(benchmark::State& state, const std::vector<std::string>& header_lines) {
+  const std::vector<std::string> urls = category_urls();
+  curl_slist* headers = nullptr;
+  for (const std::string& line : header_lines) headers = curl_slist_append(headers, line.c_str());
   std::string body;
   after_a_pause(state, [&] {
     std::size_t bytes = 0;
@@ -125,6 +147,7 @@ void BM_PlainCurlLoop(benchmark::State& state) {
       body.clear();
       curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
       curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+      curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard);
       curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
       if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("request failed");
@@ -133,14 +156,21 @@ void BM_PlainCurlLoop(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(bytes);
   });
+  curl_slist_free_all(headers);
 }
 
-// The same 51 requests through the system's HTTP client, for reference.
+void BM_PlainCurlLoop(benchmark::State& state) { curl_loop(state, client_header_lines()); }
+void BM_BareCurlLoop(benchmark::State& state) { curl_loop(state, {}); }
+
+// The same 51 requests through the system's HTTP client, for reference, on a
+// worker thread as the scraper makes them.
 void BM_HttpFetchLoop(benchmark::State& state) {
-  std::vector<std::string> urls = {site->base_url() + "/class_12.html"};
-  for (int n = 1; n <= kPages; ++n) urls.push_back(site->base_url() + "/class_12_" + std::to_string(n) + ".html");
+  const std::vector<std::string> urls = category_urls();
   after_a_pause(state, [&] {
-    for (const std::string& url : urls) benchmark::DoNotOptimize(quill::http_fetch(url));
+    std::thread run([&] {
+      for (const std::string& url : urls) benchmark::DoNotOptimize(quill::http_fetch(url));
+    });
+    run.join();
   });
 }
 void catalogue_runs(benchmark::internal::Benchmark* benchmark) {
@@ -149,6 +179,7 @@ void catalogue_runs(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_ScrapeCategory)->Apply(catalogue_runs)->UseManualTime();
 BENCHMARK(BM_ScrapeCategoryUntilShown)->Apply(catalogue_runs)->UseManualTime();
 BENCHMARK(BM_PlainCurlLoop)->Apply(catalogue_runs)->UseManualTime();
+BENCHMARK(BM_BareCurlLoop)->Apply(catalogue_runs)->UseManualTime();
 BENCHMARK(BM_HttpFetchLoop)->Apply(catalogue_runs)->UseManualTime();
 BENCHMARK(BM_ScrapeWithoutWindow)->Apply(catalogue_runs)->UseManualTime();
 
@@ -192,6 +223,7 @@ int main(int argc, char** argv) {
   std::printf("  scrape until the widgets show every row: %.2f\n", ratio("BM_ScrapeCategoryUntilShown"));
   std::printf("  scrape without a window: %.2f\n", ratio("BM_ScrapeWithoutWindow"));
   std::printf("  http_fetch loop: %.2f\n", ratio("BM_HttpFetchLoop"));
+  std::printf("  bare libcurl loop, libcurl's own header lines: %.2f\n", ratio("BM_BareCurlLoop"));
   // Client, demo site and UI thread share the machine's cores.
   std::printf("CPU time of the whole process, scrape into the window / plain loop: %.2f\n",
               reporter.cpu_ratio("BM_ScrapeCategory/median", "BM_PlainCurlLoop/median"));

@@ -607,7 +607,7 @@ std::string QtToolkit::cell_text(std::string_view name, int row, int column) {
   return control->rows[static_cast<size_t>(row)].cells[static_cast<size_t>(column)];
 }
 
-void QtToolkit::set_cell_text(std::string_view name, int row, int column, const std::string& text) {
+void QtToolkit::set_cell_text(std::string_view name, int row, int column, std::string text) {
   {
     std::lock_guard lock(mutex_);
     Control* control = find(name, ControlKind::list_view);
@@ -615,15 +615,16 @@ void QtToolkit::set_cell_text(std::string_view name, int row, int column, const 
         column >= control->columns) {
       return;
     }
-    Row& target = control->rows[static_cast<size_t>(row)];
-    target.cells[static_cast<size_t>(column)] = text;
+    std::string& cell = control->rows[static_cast<size_t>(row)].cells[static_cast<size_t>(column)];
     if (last_insert_.control == control && row >= last_insert_.first &&
         row < last_insert_.first + static_cast<int>(last_insert_.ids->size())) {
+      cell = std::move(text);
       return;  // the queued insertion reads it; the UI thread is already told
     }
+    cell = text;
     // The mirror and the model change in the same order, so the row index
     // taken now is the model's when the update is applied.
-    enqueue([this, key = std::string(name), row, column, text] {
+    enqueue([this, key = std::string(name), row, column, text = std::move(text)] {
       if (ListViewModel* model = shown_model(key)) model->set_cell(row, column, text);
     });
   }

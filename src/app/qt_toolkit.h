@@ -98,7 +98,7 @@ class QtToolkit final : public QObject, public toolkit::Backend {
   int list_view_insert_row(std::string_view list_view, int position, const std::string& text) override;
   void list_view_clear(std::string_view list_view) override;
   std::string cell_text(std::string_view list_view, int row, int column) override;
-  void set_cell_text(std::string_view list_view, int row, int column, const std::string& text) override;
+  void set_cell_text(std::string_view list_view, int row, int column, std::string text) override;
   int tick_state(std::string_view list_view, int row) override;
   void set_tick_state(std::string_view list_view, int row, int state) override;
   int client_width(std::string_view control) override;

@@ -3,7 +3,9 @@
 #include <array>
 #include <atomic>
 #include <climits>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "catalogue/text_extraction.h"
@@ -78,9 +80,9 @@ class RunGuard final {
   RunGuard& operator=(const RunGuard&) = delete;
 };
 
-const std::string& item_or_empty(const std::vector<std::string>& items, std::size_t j) {
-  static const std::string empty;
-  return j < items.size() ? items[j] : empty;
+// The item taken out of its list, or empty text past the list's end.
+std::string take_item(std::vector<std::string>& items, std::size_t j) {
+  return j < items.size() ? std::move(items[j]) : std::string();
 }
 
 // Collects one page's books and inserts a row per name at positions 0, 1, 2 …
@@ -96,9 +98,9 @@ int add_page_rows(const std::string& page, const std::string& catalogue_base) {
   for (std::size_t j = 0; j < names.size(); ++j) {
     int row = static_cast<int>(j);
     toolkit::list_view_insert_row(kList, std::string(), row);
-    toolkit::set_cell_text(kList, row, 1, names[j]);
-    toolkit::set_cell_text(kList, row, 2, item_or_empty(dates, j));
-    toolkit::set_cell_text(kList, row, 3, item_or_empty(descriptions, j));
+    toolkit::set_cell_text(kList, row, 1, std::move(names[j]));
+    toolkit::set_cell_text(kList, row, 2, take_item(dates, j));
+    toolkit::set_cell_text(kList, row, 3, take_item(descriptions, j));
     toolkit::set_cell_text(kList, row, 4, j < links.size() ? catalogue_base + links[j] : std::string());
     toolkit::process_pending_events();
   }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace quill::toolkit {
@@ -123,8 +124,8 @@ std::string cell_text(std::string_view list_view, int row, int column) {
   return b ? b->cell_text(list_view, row, column) : std::string();
 }
 
-void set_cell_text(std::string_view list_view, int row, int column, const std::string& text) {
-  if (auto* b = backend()) b->set_cell_text(list_view, row, column, text);
+void set_cell_text(std::string_view list_view, int row, int column, std::string text) {
+  if (auto* b = backend()) b->set_cell_text(list_view, row, column, std::move(text));
 }
 
 int tick_state(std::string_view list_view, int row) {

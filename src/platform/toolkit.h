@@ -45,7 +45,7 @@ class Backend {
   virtual int list_view_insert_row(std::string_view list_view, int position, const std::string& text) = 0;
   virtual void list_view_clear(std::string_view list_view) = 0;
   virtual std::string cell_text(std::string_view list_view, int row, int column) = 0;
-  virtual void set_cell_text(std::string_view list_view, int row, int column, const std::string& text) = 0;
+  virtual void set_cell_text(std::string_view list_view, int row, int column, std::string text) = 0;
   virtual int tick_state(std::string_view list_view, int row) = 0;
   virtual void set_tick_state(std::string_view list_view, int row, int state) = 0;
   virtual int client_width(std::string_view control) = 0;
@@ -90,7 +90,8 @@ int list_view_insert_row(std::string_view list_view, const std::string& text, in
 void list_view_clear(std::string_view list_view);
 // 0-based row and column; column 0 is the row's own text. Empty text out of range.
 std::string cell_text(std::string_view list_view, int row, int column);
-void set_cell_text(std::string_view list_view, int row, int column, const std::string& text);
+// Takes the text over: a caller done with its text moves it in uncopied.
+void set_cell_text(std::string_view list_view, int row, int column, std::string text);
 // 1 ticked, 0 not; -1 for a row without a tick box (or out of range).
 int tick_state(std::string_view list_view, int row);
 void set_tick_state(std::string_view list_view, int row, int state);

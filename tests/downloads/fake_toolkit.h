@@ -90,7 +90,7 @@ class FakeToolkit final : public toolkit::Backend {
     if (control != "列表" || row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column > 4) return {};
     return rows_[row].cells[column];
   }
-  void set_cell_text(std::string_view, int, int, const std::string&) override {}
+  void set_cell_text(std::string_view, int, int, std::string) override {}
   int tick_state(std::string_view control, int row) override {
     std::lock_guard lock(mutex_);
     if (control != "列表" || row < 0 || row >= static_cast<int>(rows_.size())) return -1;

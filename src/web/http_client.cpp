@@ -208,6 +208,37 @@ bool is_redirect(long status) {
 
 constexpr int max_redirects = 10;
 
+// The request's header lines as libcurl takes them, and the Cookie line's
+// value taken out of them. False when the block holds a line without a name.
+bool request_lines(const std::string& extra_headers, const std::string& cookies, std::vector<std::string>& lines,
+                   std::string& cookie_line) {
+  if (!header_lines(build_header_block(extra_headers, cookies), lines)) return false;
+  const bool has_expect =
+      std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return starts_with_folded(l, "Expect:"); });
+  if (!has_expect) lines.push_back("Expect:");  // no "100-continue" round trip
+  // The Cookie line goes through libcurl's own cookie option, so that on a
+  // followed redirect it and the cookie engine's cookies share one line.
+  cookie_line.clear();
+  std::erase_if(lines, [&](const std::string& line) {
+    if (!starts_with_folded(line, "Cookie:")) return false;
+    cookie_line = strip_spaces(std::string_view(line).substr(7));
+    return true;
+  });
+  return true;
+}
+
+// The lines of a request with neither extra headers nor cookies, the one
+// nearly every call makes, worked out once.
+const std::vector<std::string>& default_request_lines() {
+  static const std::vector<std::string> lines = [] {
+    std::vector<std::string> built;
+    std::string no_cookie;
+    request_lines({}, {}, built, no_cookie);
+    return built;
+  }();
+  return lines;
+}
+
 }  // namespace
 
 std::string http_fetch(const std::string& url, int method, const std::string& body, std::string* cookies,
@@ -276,21 +307,13 @@ std::string http_fetch(const std::string& url, int method, const std::string& bo
   // Redirects are followed here, not by libcurl, to keep the proxy rule.
   if (!set(easy, CURLOPT_FOLLOWLOCATION, 0L)) return fail(FetchError::redirect_option);
 
-  std::vector<std::string> lines;
-  if (!header_lines(build_header_block(extra_headers, cookies ? *cookies : std::string()), lines)) {
+  std::vector<std::string> own_lines;
+  std::string cookie_line;
+  const bool plain_request = extra_headers.empty() && (!cookies || cookies->empty());
+  if (!plain_request && !request_lines(extra_headers, cookies ? *cookies : std::string(), own_lines, cookie_line)) {
     return fail(FetchError::headers);
   }
-  const bool has_expect =
-      std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return starts_with_folded(l, "Expect:"); });
-  if (!has_expect) lines.push_back("Expect:");  // no "100-continue" round trip
-  // The Cookie line goes through libcurl's own cookie option, so that on a
-  // followed redirect it and the cookie engine's cookies share one line.
-  std::string cookie_line;
-  std::erase_if(lines, [&](const std::string& line) {
-    if (!starts_with_folded(line, "Cookie:")) return false;
-    cookie_line = strip_spaces(std::string_view(line).substr(7));
-    return true;
-  });
+  const std::vector<std::string>& lines = plain_request ? default_request_lines() : own_lines;
   if (!cookie_line.empty() && !set(easy, CURLOPT_COOKIE, cookie_line.c_str())) return fail(FetchError::headers);
   std::unique_ptr<curl_slist, ListFree> header_list;
   for (const std::string& line : lines) {

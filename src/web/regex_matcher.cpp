@@ -25,6 +25,7 @@ struct ContextFree {
 // the same one again and again) and match data whose backtracking frames stay
 // allocated between matches.
 struct ThreadScratch {
+  std::string pattern_gbk;
   std::u16string pattern;
   uint32_t options = 0;
   std::unique_ptr<pcre2_code, CodeFree> code;
@@ -52,7 +53,9 @@ bool RegexMatcher::execute(std::string_view pattern, std::string_view text, bool
   has_matches_ = false;
   matches_.clear();
   unit_bytes_.clear();
-  pattern_ = platform::gbk_to_utf16(quote_placeholder ? replace_quote_placeholder(pattern) : std::string(pattern));
+  std::string replaced;
+  if (quote_placeholder) replaced = replace_quote_placeholder(pattern);
+  const std::string_view pattern_gbk = quote_placeholder ? std::string_view(replaced) : pattern;
   subject_gbk_.assign(text);
   subject_ = platform::gbk_to_utf16(text);
 
@@ -60,7 +63,10 @@ bool RegexMatcher::execute(std::string_view pattern, std::string_view text, bool
   if (!case_sensitive) options |= PCRE2_CASELESS;
   if (multiline) options |= PCRE2_MULTILINE;
   ThreadScratch& scratch = thread_scratch();
-  if (!scratch.code || scratch.pattern != pattern_ || scratch.options != options) {
+  // The same text converts to the same units: the kept pattern is this one.
+  const bool kept = scratch.code && scratch.options == options && scratch.pattern_gbk == pattern_gbk;
+  pattern_ = kept ? scratch.pattern : platform::gbk_to_utf16(pattern_gbk);
+  if (!kept) {
     scratch.code.reset();
     std::unique_ptr<pcre2_compile_context, ContextFree> context(pcre2_compile_context_create(nullptr));
     if (!context) return false;
@@ -73,6 +79,7 @@ bool RegexMatcher::execute(std::string_view pattern, std::string_view text, bool
     // Compiled to machine code where PCRE2 can: the pattern is kept for the
     // thread's next searches. Without JIT support matching is interpreted.
     pcre2_jit_compile(scratch.code.get(), PCRE2_JIT_COMPLETE);
+    scratch.pattern_gbk = pattern_gbk;
     scratch.pattern = pattern_;
     scratch.options = options;
   }

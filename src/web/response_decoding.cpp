@@ -46,7 +46,8 @@ std::string decode_response_text(std::string body, RegexMatcher& matcher) {
   {
     platform::ComScope com;
     const std::string_view window = std::string_view(body).substr(0, std::min(text_length, sniffing_window));
-    if (matcher.execute(charset_pattern, window)) {
+    // Only the first match counts: no need to look for more.
+    if (matcher.execute(charset_pattern, window, false, true, false)) {
       const std::string charset = matcher.submatch_text(1, 1);
       std::u16string wide;
       if (!charset.empty() && charset != "gbk" && charset != "gb2312" &&

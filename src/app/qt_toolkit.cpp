@@ -67,8 +67,13 @@ QtToolkit::QtToolkit() : ui_thread_(std::this_thread::get_id()) {
 QtToolkit::~QtToolkit() { win::set_before_sent_message({}); }
 
 QtToolkit::Control* QtToolkit::find(std::string_view name) {
+  // A writer addresses one control many times in a row (a page of rows and
+  // their cells); its node stays where it is while the map holds it.
+  if (last_found_ != nullptr && last_found_->first == name) return &last_found_->second;
   auto it = controls_.find(name);
-  return it == controls_.end() ? nullptr : &it->second;
+  if (it == controls_.end()) return nullptr;
+  last_found_ = &*it;
+  return &it->second;
 }
 
 QtToolkit::Control* QtToolkit::find(std::string_view name, ControlKind kind) {
@@ -151,6 +156,7 @@ void QtToolkit::remove_controls() {
     if (control.widget) control.widget->disconnect(this);
   }
   controls_.clear();
+  last_found_ = nullptr;
   ops_.clear();
   last_insert_ = {};
 }

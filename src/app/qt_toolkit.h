@@ -167,6 +167,7 @@ class QtToolkit final : public QObject, public toolkit::Backend {
   std::thread::id ui_thread_;
   std::mutex mutex_;
   std::map<std::string, Control, std::less<>> controls_;
+  std::pair<const std::string, Control>* last_found_ = nullptr;  // what find() found last
   std::deque<Op> ops_;
   // List view rows inserted one after another (at first, first + 1, ...)
   // while their insertion is the last queued update: further rows inserted

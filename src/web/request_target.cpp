@@ -28,15 +28,39 @@ bool has_scheme(std::string_view url, std::string_view scheme) {
   return url.size() >= scheme.size() && locate(url.substr(0, scheme.size()), scheme, 1, true) == 1;
 }
 
-}  // namespace
+// A path and query that libcurl's parser passes through as they stand: a
+// "/", then letters, digits and "/._-~=&", with at most one "?" and not last.
+bool plain_path(std::string_view rest) {
+  if (rest.empty() || rest.front() != '/' || rest.back() == '?') return false;
+  int question_marks = 0;
+  for (char c : rest) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       std::string_view("/._-~=&").find(c) != std::string_view::npos;
+    if (c == '?') {
+      if (++question_marks > 1) return false;
+    } else if (!plain) {
+      return false;
+    }
+  }
+  return true;
+}
 
-bool is_secure_url(std::string_view url) { return has_scheme(url, "https://"); }
+// The thread's last URL split by libcurl whose path and query came out as
+// they went in: its text up to the path, and what libcurl made of that part.
+// A later URL with the same text up to a plain path splits the same way.
+struct KeptHead {
+  std::string text;
+  std::string url;
+  std::string origin;
+  bool secure = false;
+};
 
-bool split_url(const std::string& text, RequestTarget& target) {
-  if (!has_scheme(text, "http://") && !has_scheme(text, "https://")) return false;
-  const std::size_t authority = text.find("://") + 3;
-  const std::size_t authority_end = text.find_first_of("/?#", authority);
-  if (authority_end == authority) return false;  // libcurl would skip extra slashes to a host
+KeptHead& kept_head() {
+  thread_local KeptHead kept;
+  return kept;
+}
+
+bool split_by_curl(const std::string& text, std::size_t authority_end, RequestTarget& target) {
   UrlHandle url(curl_url());
   if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK) return false;
   const std::string host = url_part(url.get(), CURLUPART_HOST);
@@ -53,6 +77,36 @@ bool split_url(const std::string& text, RequestTarget& target) {
   target.origin = host + ":" + url_part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   target.secure = is_secure_url(text);
   return !target.url.empty();
+}
+
+}  // namespace
+
+bool is_secure_url(std::string_view url) { return has_scheme(url, "https://"); }
+
+bool split_url(const std::string& text, RequestTarget& target) {
+  if (!has_scheme(text, "http://") && !has_scheme(text, "https://")) return false;
+  const std::size_t authority = text.find("://") + 3;
+  const std::size_t authority_end = text.find_first_of("/?#", authority);
+  if (authority_end == authority) return false;  // libcurl would skip extra slashes to a host
+  // Pages of one site share the text up to the path: libcurl's parser, a
+  // few microseconds a request, runs once for them.
+  const bool has_plain_path =
+      authority_end != std::string::npos && plain_path(std::string_view(text).substr(authority_end));
+  const std::string_view head = std::string_view(text).substr(0, has_plain_path ? authority_end : 0);
+  KeptHead& kept = kept_head();
+  if (has_plain_path && head == kept.text) {
+    target.url = kept.url;
+    target.url.append(text, authority_end);
+    target.origin = kept.origin;
+    target.secure = kept.secure;
+    return true;
+  }
+  if (!split_by_curl(text, authority_end, target)) return false;
+  const std::string_view rest = std::string_view(text).substr(head.size());
+  if (has_plain_path && target.url.ends_with(rest)) {
+    kept = {std::string(head), target.url.substr(0, target.url.size() - rest.size()), target.origin, target.secure};
+  }
+  return true;
 }
 
 std::string url_origin(const std::string& text) {

@@ -2,7 +2,10 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -97,6 +100,18 @@ size_t gbk_unit_length(std::string_view gbk, size_t at) {
   return static_cast<unsigned char>(gbk[at + 1]) >= 0x40 ? 2 : 1;
 }
 
+// End of the run of ASCII bytes starting at `at`; eight bytes at a time.
+size_t ascii_run_end(std::string_view text, size_t at) {
+  constexpr std::uint64_t high_bits = 0x8080808080808080ull;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    memcpy(&word, text.data() + at, 8);
+    if ((word & high_bits) != 0) break;
+  }
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+  return at;
+}
+
 // Decodes GBK: ASCII stands for itself and is copied; each stretch of other
 // characters goes through the converter whole.
 template <typename OutString>
@@ -106,9 +121,12 @@ OutString decode_gbk(std::string_view gbk, const char* to) {
   Converter& other = converter(to, "CP936");
   size_t at = 0;
   while (at < gbk.size()) {
-    for (; at < gbk.size() && static_cast<unsigned char>(gbk[at]) < 0x80; ++at) {
-      out.push_back(static_cast<typename OutString::value_type>(gbk[at]));
-    }
+    const size_t ascii_end = ascii_run_end(gbk, at);
+    const size_t copied = out.size();
+    out.resize(copied + (ascii_end - at));
+    std::copy(gbk.begin() + static_cast<std::ptrdiff_t>(at), gbk.begin() + static_cast<std::ptrdiff_t>(ascii_end),
+              out.begin() + static_cast<std::ptrdiff_t>(copied));
+    at = ascii_end;
     size_t end = at;
     while (end < gbk.size() && static_cast<unsigned char>(gbk[end]) >= 0x80) end += gbk_unit_length(gbk, end);
     if (end > at) other.run(gbk.data() + at, end - at, out, replace_bad_gbk<OutString>);

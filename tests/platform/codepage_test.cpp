@@ -93,14 +93,19 @@ std::string utf16_to_utf8_for_test(const std::u16string& text) {
 
 // ASCII is copied and only the stretches between go through the converter;
 // random mixtures of ASCII, lead, trail and bad bytes decode exactly as the
-// whole text through the converter does.
+// whole text through the converter does. Every other text is longer and
+// mostly ASCII, so that runs are read eight bytes at a time.
 TEST(Codepage, DecodingByStretchesMatchesTheWholeText) {
   const unsigned char bytes[] = {0x00, 0x0A, 0x20, 0x3F, 0x40, 0x41, 0x7E, 0x7F,
                                  0x80, 0x81, 0xA1, 0xB0, 0xC4, 0xD6, 0xFE, 0xFF};
   std::mt19937 random(7);
   for (int round = 0; round < 20000; ++round) {
-    std::string text(random() % 12, '\0');
-    for (char& c : text) c = static_cast<char>(bytes[random() % sizeof bytes]);
+    const bool mostly_ascii = round % 2 == 1;
+    std::string text(random() % (mostly_ascii ? 40 : 12), '\0');
+    for (char& c : text) {
+      const bool ascii = mostly_ascii && random() % 8 != 0;
+      c = static_cast<char>(bytes[ascii ? random() % 8 : random() % sizeof bytes]);
+    }
     const std::u16string expected = whole_text_through_iconv(text);
     ASSERT_EQ(gbk_to_utf16(text), expected) << ::testing::PrintToString(text);
     ASSERT_EQ(gbk_to_utf8(text), utf16_to_utf8_for_test(expected)) << ::testing::PrintToString(text);

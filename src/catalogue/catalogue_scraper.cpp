@@ -85,12 +85,18 @@ std::string take_item(std::vector<std::string>& items, std::size_t j) {
   return j < items.size() ? std::move(items[j]) : std::string();
 }
 
+// The four lists of a page, kept from page to page so that their storage is
+// reused.
+struct PageLists {
+  std::vector<std::string> names, dates, descriptions, links;
+};
+
 // Collects one page's books and inserts a row per name at positions 0, 1, 2 …
 // Returns the number of rows added.
-int add_page_rows(const std::string& page, const std::string& catalogue_base) {
+int add_page_rows(const std::string& page, const std::string& catalogue_base, PageLists& lists) {
   const Markers& m = markers();
   std::string area = text_between(page, m.area_start, m.area_end);
-  std::vector<std::string> names, dates, descriptions, links;
+  auto& [names, dates, descriptions, links] = lists;
   all_text_between(area, m.name_start, m.name_end, names);
   all_text_between(area, m.date_start, m.date_end, dates);
   all_text_between(area, m.description_start, m.description_end, descriptions);
@@ -151,11 +157,12 @@ bool scrape_catalogue(const std::string& catalogue_base) {
   int page_count = page_count_value(count_text);
 
   int empty_in_row = 0;
+  PageLists lists;
   for (long long n = 1; n <= page_count; ++n) {
     std::string number = std::to_string(n);
     toolkit::set_text_property(kHint, m.hint_page_head + count_text + m.hint_page_middle + number + m.hint_page_tail);
     std::string page = http_fetch(catalogue_base + "/class_" + code + "_" + number + ".html");
-    int added = add_page_rows(page, catalogue_base);
+    int added = add_page_rows(page, catalogue_base, lists);
     toolkit::process_pending_events();
     toolkit::process_pending_events();
     empty_in_row = added > 0 ? 0 : empty_in_row + 1;

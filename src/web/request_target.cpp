@@ -90,19 +90,19 @@ bool split_url(const std::string& text, RequestTarget& target) {
   if (authority_end == authority) return false;  // libcurl would skip extra slashes to a host
   // Pages of one site share the text up to the path: libcurl's parser, a
   // few microseconds a request, runs once for them.
-  const bool has_plain_path =
-      authority_end != std::string::npos && plain_path(std::string_view(text).substr(authority_end));
-  const std::string_view head = std::string_view(text).substr(0, has_plain_path ? authority_end : 0);
+  const std::string_view rest =
+      authority_end == std::string::npos ? std::string_view() : std::string_view(text).substr(authority_end);
+  const bool has_plain_path = plain_path(rest);
+  const std::string_view head = std::string_view(text).substr(0, authority_end);
   KeptHead& kept = kept_head();
   if (has_plain_path && head == kept.text) {
     target.url = kept.url;
-    target.url.append(text, authority_end);
+    target.url.append(rest);
     target.origin = kept.origin;
     target.secure = kept.secure;
     return true;
   }
   if (!split_by_curl(text, authority_end, target)) return false;
-  const std::string_view rest = std::string_view(text).substr(head.size());
   if (has_plain_path && target.url.ends_with(rest)) {
     kept = {std::string(head), target.url.substr(0, target.url.size() - rest.size()), target.origin, target.secure};
   }

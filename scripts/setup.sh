@@ -18,6 +18,7 @@ packages=(
   libbenchmark-dev hyperfine
   clang clang-format libclang-rt-14-dev
   xvfb xauth
+  desktop-file-utils appstream
 )
 
 missing=()

@@ -42,6 +42,9 @@ bool catalogue_run_in_progress();
 // The category code kept from run to run (empty before the first run).
 std::string current_category_code();
 
+// Frees the category code (the exit routine's last step); the next run
+// starts as the first one did.
+void release_category_code();
 
 // The page count text converted as the scraper does: optional leading white
 // space, an optional sign, then the digits up to the first other character;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/main_window.h"
+#include "app/process_objects.h"
 #include "app/qt_toolkit.h"
 #include "demo/demo_pages.h"
 #include "demo/demo_site.h"
@@ -475,6 +476,14 @@ TEST_F(CatalogueScraperTest, CategoryCodeIsKeptWhenNoRadioButtonIsTicked) {
   ASSERT_TRUE(run_scrape());
   EXPECT_EQ(current_category_code(), "15");
   EXPECT_EQ(site_->request_paths(), (std::vector<std::string>{"/class_15.html", "/class_15_1.html"}));
+
+  // The exit routine frees the code: a run without a ticked button then
+  // finds none, as the first run of the program would.
+  app::release_process_objects();
+  EXPECT_EQ(current_category_code(), "");
+  site_->clear_requests();
+  ASSERT_TRUE(run_scrape());
+  EXPECT_EQ(site_->request_paths(), std::vector<std::string>{"/class_.html"});
 }
 
 TEST(PageCountValue, ConvertsLikeTheSiteCountCellNeeds) {

@@ -265,6 +265,16 @@ TEST_F(Redirects, FollowedWithoutCookieEngineUnlessAVariableIsSupplied) {
   EXPECT_EQ(both.cookies, "a=1");  // the final response set none
 }
 
+// A HEAD with a body ends its transfer after the headers; its redirect is
+// still followed.
+TEST_F(Redirects, HeadWithABodyIsFollowed) {
+  Fetch fetch{.url = server.base() + "/from", .method = 2, .body = "k=v"};
+  fetch.run();
+  EXPECT_EQ(fetch.status_text, "200 OK");
+  EXPECT_EQ(fetch.result, "");
+  EXPECT_EQ(cookie_at_target, "");
+}
+
 TEST(HttpFetch, RedirectToAnotherHostKeepsCredentialsAndPostBodyBehind) {
   HttplibServer other;
   httplib::Request at_other;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "catalogue/catalogue_scraper.h"
 #include "downloads/task_list.h"
 
 namespace quill::app {
@@ -34,6 +35,7 @@ void release_process_objects() {
   // 3. download_tasks under task_list_lock, left empty for late reports.
   release_download_tasks();
   // 4. the scraper's category text.
+  release_category_code();
 }
 
 }  // namespace quill::app

@@ -16,7 +16,8 @@ native::WindowSubclass* download_list_subclass();
 void create_process_objects();
 // The exit routine: destroys skin_module (the skin engine stays mapped), then
 // main_window_subclass, then download_list_subclass (each destruction
-// detaches it).
+// detaches it), then frees the download tasks and the scraper's category
+// text.
 void release_process_objects();
 
 }  // namespace quill::app

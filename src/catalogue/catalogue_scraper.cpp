@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <climits>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -134,7 +135,23 @@ int page_count_value(const std::string& text) {
 
 bool catalogue_run_in_progress() { return run_in_progress.load(std::memory_order_acquire); }
 
-std::string current_category_code() { return category_code(); }
+namespace {
+
+// Guards category_code(): the exit routine frees it while a run may still be
+// going.
+std::mutex category_code_mutex;
+
+}  // namespace
+
+std::string current_category_code() {
+  std::lock_guard lock(category_code_mutex);
+  return category_code();
+}
+
+void release_category_code() {
+  std::lock_guard lock(category_code_mutex);
+  std::string().swap(category_code());
+}
 
 bool scrape_catalogue(const std::string& catalogue_base) {
   if (run_in_progress.exchange(true, std::memory_order_acq_rel)) return false;
@@ -144,10 +161,16 @@ bool scrape_catalogue(const std::string& catalogue_base) {
   toolkit::set_property(kList, Property::disabled, 1);
   toolkit::set_text_property(kHint, m.hint_working);
 
+  const char* chosen = nullptr;
   for (const Category& category : kCategories) {
-    if (toolkit::get_property(category.radio_button, Property::ticked) == 1) category_code() = category.code;
+    if (toolkit::get_property(category.radio_button, Property::ticked) == 1) chosen = category.code;
   }
-  const std::string code = category_code();
+  std::string code;
+  {
+    std::lock_guard lock(category_code_mutex);
+    if (chosen) category_code() = chosen;
+    code = category_code();
+  }
 
   toolkit::list_view_clear(kList);
 

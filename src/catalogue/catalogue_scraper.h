@@ -19,8 +19,9 @@
 //    rather than the base address alone).
 //  - The page count is not trusted blindly: the run stops after
 //    kMaxEmptyPagesInRow pages in a row gave no rows (failed requests, error
-//    pages, pages without markers), so that a count such as 100000 against a
-//    site with a few pages ends after a few requests instead of 100000.
+//    pages, pages without markers). An outage of up to 10 pages in a row
+//    loses none of the pages after it, and a count such as 100000 against a
+//    site with 5 pages ends 20 requests after the last page with rows.
 
 #include <string>
 
@@ -28,7 +29,7 @@
 
 namespace quill {
 
-inline constexpr int kMaxEmptyPagesInRow = 3;
+inline constexpr int kMaxEmptyPagesInRow = 20;
 
 // One run. `catalogue_base` is the catalogue site's base address (scheme and
 // host, no trailing slash). Returns false when refused because another run
@@ -39,8 +40,11 @@ bool scrape_catalogue(const std::string& catalogue_base = config::catalogue_base
 bool catalogue_run_in_progress();
 
 // The category code kept from run to run (empty before the first run).
-// Meant for tests; read it while no run is in progress.
 std::string current_category_code();
+
+// Frees the category code (the exit routine's last step); the next run
+// starts as the first one did.
+void release_category_code();
 
 // The page count text converted as the scraper does: optional leading white
 // space, an optional sign, then the digits up to the first other character;

@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -260,14 +261,13 @@ std::string strip_spaces(std::string_view text) {
 std::string drop_all_spaces(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  // Steps by character, as locate does: A1 A1 made of the second byte of one
+  // character and the first of the next is no full-width space.
   for (size_t i = 0; i < text.size();) {
-    if (text[i] == ' ') {
-      ++i;
-    } else if (text.substr(i, 2) == kFullWidthSpace) {
-      i += 2;
-    } else {
-      out.push_back(text[i++]);
-    }
+    const size_t width = static_cast<unsigned char>(text[i]) >= 0x80 ? std::min<size_t>(2, text.size() - i) : 1;
+    const std::string_view character = text.substr(i, width);
+    if (character != " " && character != kFullWidthSpace) out.append(character);
+    i += width;
   }
   return out;
 }

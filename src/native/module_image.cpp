@@ -250,16 +250,15 @@ MachineAddress find_export(MachineAddress base, std::string_view name) {
   }
 
   if (name_count == 0) return 0;
-  // The name strings are taken to lie one after another in name-table order.
-  std::uint64_t current = reader.u32(names);
+  // Each name is read through its own AddressOfNames entry: the strings need
+  // not lie one after another (a forwarder's text may stand among them).
   for (std::uint32_t i = 0; i < name_count && !reader.failed(); ++i) {
     const std::uint16_t index = reader.u16(name_ordinals + 2 * static_cast<std::uint64_t>(i));
-    const std::string_view current_name = reader.text(current);
+    const std::string_view current_name = reader.text(reader.u32(names + 4 * static_cast<std::uint64_t>(i)));
     if (reader.failed()) return 0;
     if (index < function_count && current_name == name) {
       if (const MachineAddress address = function_at(index); address != 0) return address;
     }
-    current += current_name.size() + 1;
   }
   return 0;
 }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace quill::platform {
 namespace {
@@ -27,9 +29,13 @@ class Converter final {
   // Converts `in`, calling `on_bad(in_left_ptr, in_left)` at a byte that cannot
   // be converted; it returns how many input bytes to skip and appends its own
   // replacement to the output. `unit` is the output code unit size.
+  // The skip is clamped to the bytes left, and the conversion ends when none
+  // are left, whatever iconv reports: some converters (glibc's ISO-2022-CN-EXT
+  // on a final SO byte) use up the last byte and still report EILSEQ.
   template <typename OutString, typename OnBad>
   void run(const char* in, size_t in_left, OutString& out, OnBad on_bad) {
     using Unit = typename OutString::value_type;
+    if (!ok()) return;
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     char buffer[4096];
     auto* src = const_cast<char*>(in);
@@ -41,7 +47,11 @@ class Converter final {
       if (r != static_cast<size_t>(-1)) break;
       if (errno == E2BIG) continue;
       // EILSEQ or EINVAL (incomplete sequence at the end).
-      size_t skip = on_bad(src, in_left, out);
+      if (in_left == 0) {
+        out.push_back(static_cast<Unit>('?'));
+        break;
+      }
+      const size_t skip = std::clamp<size_t>(on_bad(src, in_left, out), 1, in_left);
       src += skip;
       in_left -= skip;
       iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -52,11 +62,44 @@ class Converter final {
   iconv_t cd_;
 };
 
+// The fixed directions between GBK, UTF-16 and UTF-8: a handful per thread.
 Converter& converter(const char* to, const char* from) {
   thread_local std::map<std::pair<std::string, std::string>, std::unique_ptr<Converter>> cache;
   auto& slot = cache[{to, from}];
   if (!slot) slot = std::make_unique<Converter>(to, from);
   return *slot;
+}
+
+constexpr size_t kCharsetConvertersKept = 16;
+
+// Converters from the charsets pages declare, by name folded to upper case
+// (iconv ignores case), most recently used first. Pages choose these names,
+// so only the last few are kept; names iconv does not know are kept too.
+struct CharsetConverter {
+  std::string name;
+  std::unique_ptr<Converter> converter;
+};
+
+std::vector<CharsetConverter>& charset_converters() {
+  thread_local std::vector<CharsetConverter> kept;
+  return kept;
+}
+
+Converter& charset_converter(std::string_view charset) {
+  std::string name(charset);
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  auto& kept = charset_converters();
+  auto it = std::find_if(kept.begin(), kept.end(), [&](const CharsetConverter& k) { return k.name == name; });
+  if (it == kept.end()) {
+    if (kept.size() == kCharsetConvertersKept) kept.pop_back();
+    auto converter = std::make_unique<Converter>("UTF-16LE", name.c_str());
+    kept.insert(kept.begin(), CharsetConverter{std::move(name), std::move(converter)});
+  } else {
+    std::rotate(kept.begin(), it, it + 1);
+  }
+  return *kept.front().converter;
 }
 
 // A bad GBK byte or pair: one '?', skipping the pair unless its second byte
@@ -158,7 +201,7 @@ std::string utf8_to_gbk(std::string_view utf8) {
 
 bool charset_to_utf16(std::string_view bytes, const std::string& charset, std::u16string& out) {
   out.clear();
-  Converter& c = converter("UTF-16LE", charset.c_str());
+  Converter& c = charset_converter(charset);
   if (!c.ok()) return false;
   c.run(bytes.data(), bytes.size(), out, [](const char*, size_t, std::u16string& o) {
     o.push_back(u'?');
@@ -166,5 +209,7 @@ bool charset_to_utf16(std::string_view bytes, const std::string& charset, std::u
   });
   return true;
 }
+
+size_t charset_converters_kept() { return charset_converters().size(); }
 
 }  // namespace quill::platform

@@ -10,6 +10,7 @@
 //  - to GBK: a character GBK cannot hold (or a lone surrogate) becomes '?'.
 // Any thread may call these; each thread keeps its own iconv descriptors.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,12 @@ std::string utf8_to_gbk(std::string_view utf8);
 
 // Converts any charset iconv knows to UTF-16. Returns false, leaving `out`
 // empty, when iconv does not know `charset`. Unconvertible bytes become '?'.
+// Names are compared without letter case; each thread keeps the converters
+// of its 16 most recently used names.
 bool charset_to_utf16(std::string_view bytes, const std::string& charset, std::u16string& out);
+
+// How many charset converters the calling thread keeps now (for tests).
+std::size_t charset_converters_kept();
 
 }  // namespace quill::platform
 

@@ -103,6 +103,10 @@ struct Exchange {
   bool headers_complete = false;
   bool connected = false;
   bool reserved = false;
+  // A HEAD that carries a body is a custom request to libcurl, which would
+  // wait for a response body: the transfer is ended once the headers are in.
+  bool ends_after_headers = false;
+  bool ended_after_headers = false;
   std::string body;
   // Sending and receiving fail when nothing moves for `idle_limit`.
   Clock::duration idle_limit{};
@@ -115,6 +119,7 @@ struct Exchange {
     headers_complete = false;
     connected = false;
     reserved = false;
+    ended_after_headers = false;
     body.clear();
     last_activity = Clock::now();
     last_sent = 0;
@@ -125,7 +130,9 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto& exchange = *static_cast<Exchange*>(user);
   const size_t length = size * count;
   std::string_view line(data, length);
-  if (line.starts_with("HTTP/")) {
+  // A status line only opens a block: the first line of a hop, or the one
+  // after an interim (1xx) block's empty line.
+  if (line.starts_with("HTTP/") && (exchange.headers.empty() || exchange.headers.ends_with("\r\n\r\n"))) {
     const std::size_t space = line.find(' ');
     const long status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
     exchange.start_hop();
@@ -138,7 +145,13 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   exchange.headers.append(line);
   exchange.headers += "\r\n";
-  if (line.empty() && (exchange.status < 100 || exchange.status >= 200)) exchange.headers_complete = true;
+  if (line.empty() && (exchange.status < 100 || exchange.status >= 200)) {
+    exchange.headers_complete = true;
+    if (exchange.ends_after_headers) {
+      exchange.ended_after_headers = true;
+      return 0;  // libcurl stops with CURLE_WRITE_ERROR
+    }
+  }
   return length;
 }
 
@@ -195,8 +208,10 @@ bool set_method(CURL* easy, std::string_view verb, const std::string& body) {
   if (head && body.empty()) {
     return set(easy, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr)) && set(easy, CURLOPT_NOBODY, 1L);
   }
-  // A body goes with any verb, exactly as given; no response body after HEAD.
-  return set(easy, CURLOPT_NOBODY, head ? 1L : 0L) &&
+  // A body goes with any verb, HEAD included, exactly as given: libcurl sends
+  // none under CURLOPT_NOBODY, so such a HEAD is a custom request (see
+  // Exchange::ends_after_headers).
+  return set(easy, CURLOPT_NOBODY, 0L) &&
          set(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) &&
          set(easy, CURLOPT_POSTFIELDS, body.data()) &&
          set(easy, CURLOPT_CUSTOMREQUEST, verb == "POST" ? nullptr : std::string(verb).c_str());
@@ -208,23 +223,60 @@ bool is_redirect(long status) {
 
 constexpr int max_redirects = 10;
 
-// The request's header lines as libcurl takes them, and the Cookie line's
-// value taken out of them. False when the block holds a line without a name.
+bool is_http_url(std::string_view url) { return starts_with_folded(url, "http://") || is_secure_url(url); }
+
+// Where a redirect response sends the request next, absolute; empty when it
+// names no place. libcurl works it out for a transfer that ran to its end;
+// for one ended after its headers, the Location line is resolved here.
+std::string redirect_target(CURL* easy, const std::string& hop_url, const std::string& headers) {
+  char* next = nullptr;
+  if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &next) == CURLE_OK && next) return next;
+  std::string location;
+  for (const std::string& line : split_on(headers, "\r\n")) {
+    if (starts_with_folded(line, "Location:")) {
+      location = strip_spaces(std::string_view(line).substr(9));
+      break;
+    }
+  }
+  if (location.empty()) return {};
+  std::unique_ptr<CURLU, void (*)(CURLU*)> url(curl_url(), curl_url_cleanup);
+  char* resolved = nullptr;
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, hop_url.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+      curl_url_get(url.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK) {
+    return {};
+  }
+  std::string absolute = resolved;
+  curl_free(resolved);
+  return absolute;
+}
+
+// The request's header lines as libcurl takes them, the Cookie line where
+// the block puts it, and that line's value. False when the block holds a line
+// without a name.
 bool request_lines(const std::string& extra_headers, const std::string& cookies, std::vector<std::string>& lines,
                    std::string& cookie_line) {
   if (!header_lines(build_header_block(extra_headers, cookies), lines)) return false;
   const bool has_expect =
       std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return starts_with_folded(l, "Expect:"); });
   if (!has_expect) lines.push_back("Expect:");  // no "100-continue" round trip
-  // The Cookie line goes through libcurl's own cookie option, so that on a
-  // followed redirect it and the cookie engine's cookies share one line.
   cookie_line.clear();
-  std::erase_if(lines, [&](const std::string& line) {
-    if (!starts_with_folded(line, "Cookie:")) return false;
-    cookie_line = strip_spaces(std::string_view(line).substr(7));
-    return true;
-  });
+  for (const std::string& line : lines) {
+    if (starts_with_folded(line, "Cookie:")) cookie_line = strip_spaces(std::string_view(line).substr(7));
+  }
   return true;
+}
+
+std::unique_ptr<curl_slist, ListFree> header_list_of(const std::vector<std::string>& lines, bool with_cookie) {
+  std::unique_ptr<curl_slist, ListFree> list;
+  for (const std::string& line : lines) {
+    if (!with_cookie && starts_with_folded(line, "Cookie:")) continue;
+    curl_slist* longer = curl_slist_append(list.get(), line.c_str());
+    if (!longer) return nullptr;
+    list.release();
+    list.reset(longer);
+  }
+  return list;
 }
 
 // The lines of a request with neither extra headers nor cookies, the one
@@ -314,15 +366,16 @@ std::string http_fetch(const std::string& url, int method, const std::string& bo
     return fail(FetchError::headers);
   }
   const std::vector<std::string>& lines = plain_request ? default_request_lines() : own_lines;
-  if (!cookie_line.empty() && !set(easy, CURLOPT_COOKIE, cookie_line.c_str())) return fail(FetchError::headers);
-  std::unique_ptr<curl_slist, ListFree> header_list;
-  for (const std::string& line : lines) {
-    curl_slist* longer = curl_slist_append(header_list.get(), line.c_str());
-    if (!longer) return fail(FetchError::headers);
-    header_list.release();
-    header_list.reset(longer);
+  std::unique_ptr<curl_slist, ListFree> header_list = header_list_of(lines, true);
+  if (!header_list || !set(easy, CURLOPT_HTTPHEADER, header_list.get())) return fail(FetchError::headers);
+  // With the cookie engine on, a followed request may carry cookies that a
+  // redirect set: the Cookie line then goes through libcurl's cookie option,
+  // so that both share one line.
+  std::unique_ptr<curl_slist, ListFree> followed_list;
+  if (cookies && !cookie_line.empty()) {
+    followed_list = header_list_of(lines, false);
+    if (!followed_list) return fail(FetchError::headers);
   }
-  if (!set(easy, CURLOPT_HTTPHEADER, header_list.get())) return fail(FetchError::headers);
 
   // One request per hop; the proxy serves only http URLs unless the first URL
   // was https, server credentials go only to the first URL's host and port,
@@ -335,25 +388,31 @@ std::string http_fetch(const std::string& url, int method, const std::string& bo
     if (!set(easy, CURLOPT_URL, hop_url.c_str()) || !set(easy, CURLOPT_PROXY, use_proxy ? proxy.c_str() : "")) {
       return fail(FetchError::connection);
     }
+    if (redirects == 1 && followed_list &&
+        (!set(easy, CURLOPT_HTTPHEADER, followed_list.get()) || !set(easy, CURLOPT_COOKIE, cookie_line.c_str()))) {
+      return fail(FetchError::headers);
+    }
     if (redirects > 0 && server_credentials && url_origin(hop_url) != target.origin) {
       set(easy, CURLOPT_USERNAME, "");
       set(easy, CURLOPT_PASSWORD, "");
       set(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_NONE));
     }
     exchange.start_hop();
+    exchange.ends_after_headers = hop_verb == "HEAD" && !body.empty();
     const CURLcode code = curl_easy_perform(easy);
     if (!exchange.headers_complete) {
       return fail(!exchange.connected || code == CURLE_SEND_ERROR ? FetchError::sending : FetchError::no_response);
     }
-    if (code != CURLE_OK) {
+    if (code != CURLE_OK && !exchange.ended_after_headers) {
       read_failed = true;  // the partial body stands
       break;
     }
-    char* next = nullptr;
-    if (no_redirect || !is_redirect(exchange.status) ||
-        curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next) {
-      break;
-    }
+    if (no_redirect || !is_redirect(exchange.status)) break;
+    const std::string next = redirect_target(easy, hop_url, exchange.headers);
+    if (next.empty()) break;
+    // Only http and https are followed; any other scheme fails like a
+    // response that never came.
+    if (!is_http_url(next)) return fail(FetchError::no_response);
     if (is_secure_url(hop_url) && !is_secure_url(next)) break;
     if (redirects == max_redirects) return fail(FetchError::no_response);
     if ((exchange.status == 303 && hop_verb != "HEAD") ||

@@ -42,6 +42,38 @@ PCRE2_SPTR units(const std::u16string& text) { return reinterpret_cast<PCRE2_SPT
 
 bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// The pattern with `^` and `$` outside character classes also matching after
+// and before a carriage return: with line feeds as the newline, PCRE2's
+// multiline anchors see only those, and `.` must still cross a lone CR.
+std::u16string with_carriage_return_anchors(std::u16string_view pattern) {
+  std::u16string out;
+  out.reserve(pattern.size() + 16);
+  bool in_class = false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char16_t c = pattern[i];
+    if (c == u'\\' && i + 1 < pattern.size()) {
+      out += c;
+      out += pattern[++i];
+    } else if (in_class) {
+      in_class = c != u']';
+      out += c;
+    } else if (c == u'[') {
+      in_class = true;
+      out += c;
+      // A "]" first in the class (after an optional "^") is a literal.
+      if (i + 1 < pattern.size() && pattern[i + 1] == u'^') out += pattern[++i];
+      if (i + 1 < pattern.size() && pattern[i + 1] == u']') out += pattern[++i];
+    } else if (c == u'^') {
+      out += u"(?:^|(?<=\r))";
+    } else if (c == u'$') {
+      out += u"(?:$|(?=\r))";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 RegexMatcher::RegexMatcher() = default;
@@ -59,7 +91,10 @@ bool RegexMatcher::execute(std::string_view pattern, std::string_view text, bool
   subject_gbk_.assign(text);
   subject_ = platform::gbk_to_utf16(text);
 
-  uint32_t options = PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY;
+  // UTF mode folds letters outside ASCII when case is ignored; without
+  // PCRE2_UCP, \w, \d and \s stay ASCII.
+  uint32_t options =
+      PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY;
   if (!case_sensitive) options |= PCRE2_CASELESS;
   if (multiline) options |= PCRE2_MULTILINE;
   ThreadScratch& scratch = thread_scratch();
@@ -74,7 +109,8 @@ bool RegexMatcher::execute(std::string_view pattern, std::string_view text, bool
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
     int error = 0;
     PCRE2_SIZE error_offset = 0;
-    scratch.code.reset(pcre2_compile(units(pattern_), pattern_.size(), options, &error, &error_offset, context.get()));
+    const std::u16string compiled = multiline ? with_carriage_return_anchors(pattern_) : pattern_;
+    scratch.code.reset(pcre2_compile(units(compiled), compiled.size(), options, &error, &error_offset, context.get()));
     if (!scratch.code) return false;
     // Compiled to machine code where PCRE2 can: the pattern is kept for the
     // thread's next searches. Without JIT support matching is interpreted.
@@ -203,11 +239,13 @@ std::string RegexMatcher::span_text(const Span& span) const {
 }
 
 std::string RegexMatcher::match_text(int match_index, int* byte_position) const {
-  return submatch_text(match_index, 0, byte_position);
+  const Span* span = find_span(match_index, 0);
+  if (byte_position) *byte_position = span ? byte_offset(span->start) : -2;
+  return span ? span_text(*span) : std::string();
 }
 
 std::string RegexMatcher::submatch_text(int match_index, int submatch_index, int* byte_position) const {
-  const Span* span = find_span(match_index, submatch_index);
+  const Span* span = submatch_index < 1 ? nullptr : find_span(match_index, submatch_index);
   if (byte_position) *byte_position = span ? byte_offset(span->start) : -2;
   return span ? span_text(*span) : std::string();
 }

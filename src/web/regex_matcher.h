@@ -5,8 +5,9 @@
 // any code unit but a line feed (a lone carriage return included), `\w` `\d`
 // `\s` are ASCII classes, `+?` `*?` are lazy, groups count from 1 by their
 // opening parentheses, and a back reference to a group that did not take part
-// matches empty text. The subject is matched as UTF-16 code units (no
-// surrogate pairing); ignoring case folds only characters below U+0100.
+// matches empty text. The subject is matched as UTF-16; ignoring case folds
+// letters outside ASCII too (by Unicode's case rules). In multiline mode `^`
+// and `$` match at a carriage return as at a line feed.
 //
 // Construction initialises COM on the calling thread and destruction
 // balances it, so an object belongs to the thread that created it. Nothing is
@@ -49,8 +50,9 @@ class RegexMatcher final {
   std::string replace(std::string_view replacement) const;
 
   int match_count() const;
-  // `match_index` and `submatch_index` count from 1. `byte_position` receives
-  // the 0-based byte offset in the subject of the match (or of the group).
+  // `match_index` and `submatch_index` count from 1 (group 0 does not exist
+  // and reads as empty text). `byte_position` receives the 0-based byte
+  // offset in the subject of the match (or of the group).
   std::string match_text(int match_index, int* byte_position = nullptr) const;
   std::string submatch_text(int match_index, int submatch_index, int* byte_position = nullptr) const;
   // Number of groups of the first match; 0 when nothing matched.

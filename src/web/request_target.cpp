@@ -83,11 +83,26 @@ bool split_by_curl(const std::string& text, std::size_t authority_end, RequestTa
 
 bool is_secure_url(std::string_view url) { return has_scheme(url, "https://"); }
 
-bool split_url(const std::string& text, RequestTarget& target) {
-  if (!has_scheme(text, "http://") && !has_scheme(text, "https://")) return false;
-  const std::size_t authority = text.find("://") + 3;
-  const std::size_t authority_end = text.find_first_of("/?#", authority);
+bool split_url(const std::string& given, RequestTarget& target) {
+  if (!has_scheme(given, "http://") && !has_scheme(given, "https://")) return false;
+  const std::size_t authority = given.find("://") + 3;
+  const std::size_t authority_end = given.find_first_of("/?#", authority);
   if (authority_end == authority) return false;  // libcurl would skip extra slashes to a host
+  // Spaces and tabs after the host are sent escaped; libcurl's parser refuses them.
+  std::string escaped;
+  if (authority_end != std::string::npos && given.find_first_of(" \t", authority_end) != std::string::npos) {
+    escaped = given.substr(0, authority_end);
+    for (char c : std::string_view(given).substr(authority_end)) {
+      if (c == ' ') {
+        escaped += "%20";
+      } else if (c == '\t') {
+        escaped += "%09";
+      } else {
+        escaped += c;
+      }
+    }
+  }
+  const std::string& text = escaped.empty() ? given : escaped;
   // Pages of one site share the text up to the path: libcurl's parser, a
   // few microseconds a request, runs once for them.
   const std::string_view rest =

@@ -16,8 +16,9 @@ struct RequestTarget {
 // Splits an absolute "http://" or "https://" URL (scheme in any letter case)
 // with a host. A URL whose path is empty (the host followed by "?" or
 // nothing) asks for "/" and its query is dropped; otherwise path and query
-// stay as given. Fragments and user information are never sent. False when
-// the URL cannot be split that way.
+// stay as given, but for spaces and tabs, which are sent as %20 and %09.
+// Fragments and user information are never sent. False when the URL cannot
+// be split that way.
 bool split_url(const std::string& text, RequestTarget& target);
 
 // "host:port" of an absolute URL (default port filled in); empty when it has none.

@@ -52,8 +52,10 @@ std::string decode_response_text(std::string body, RegexMatcher& matcher) {
       std::u16string wide;
       if (!charset.empty() && charset != "gbk" && charset != "gb2312" &&
           platform::charset_to_utf16(body, charset, wide)) {
-        // Decoded whole; zero characters are dropped, as text holds none.
+        // Decoded whole; zero characters are dropped, as text holds none,
+        // and so is a byte-order mark at the start (GBK has no such sign).
         std::erase(wide, u'\0');
+        if (!wide.empty() && wide.front() == u'\uFEFF') wide.erase(0, 1);
         text = platform::utf16_to_gbk(wide);
         redecoded = true;
       }

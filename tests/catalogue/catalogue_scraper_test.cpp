@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/main_window.h"
+#include "app/process_objects.h"
 #include "app/qt_toolkit.h"
 #include "demo/demo_pages.h"
 #include "demo/demo_site.h"
@@ -260,8 +261,8 @@ TEST_F(CatalogueScraperTest, PageCountCellDecidesHowManyPagesAreFetched) {
       {"non-digits", gbk("三"), "\r\n", 0, 0, ""},
       {"negative", "-2", "\r\n", 0, 0, ""},
       {"digits then junk", "1x", "\r\n", 1, 2, "1"},
-      // Pages 3, 4 and 5 are 404 pages: the run stops after three empty pages in a row.
-      {"far too many", "100000", "\r\n", 5, 4, "5"},
+      // Pages 3 on are 404 pages: the run stops after twenty empty pages in a row.
+      {"far too many", "100000", "\r\n", 22, 4, "22"},
   };
   for (const Case& c : cases) {
     DemoOptions options = small_site(2, 2);
@@ -284,6 +285,53 @@ TEST_F(CatalogueScraperTest, PageCountCellDecidesHowManyPagesAreFetched) {
     EXPECT_EQ(toolkit::get_text_property(kHint), hint) << c.name;
     site_->stop();
   }
+}
+
+// An outage of ten pages in a row, pages 3 to 12 of a 15-page category,
+// loses none of the pages after it.
+TEST_F(CatalogueScraperTest, OutageOfTenPagesLosesNothingAfterIt) {
+  using demo::Fault;
+  struct Case {
+    const char* name;
+    std::vector<Fault> faults;  // page 3 on, repeated as needed
+  };
+  const Case cases[] = {
+      {"404 pages", {Fault::not_found}},
+      {"pages without markers", {Fault::no_markers}},
+      {"connections cut half way", {Fault::cut_half_way}},
+      {"mixed", {Fault::not_found, Fault::cut_half_way, Fault::no_markers}},
+  };
+  for (const Case& c : cases) {
+    DemoOptions options = small_site(15, 1);
+    for (int page = 3; page <= 12; ++page) {
+      options.faults["/class_12_" + std::to_string(page) + ".html"] = c.faults[(page - 3) % c.faults.size()];
+    }
+    start_site(options);
+    toolkit::set_property(kTimeTravel, Property::ticked, 1);
+    ASSERT_TRUE(run_scrape()) << c.name;
+    std::vector<Row> expected;
+    for (int page : {15, 14, 13, 2, 1}) expected.push_back(expected_row(site_page_books("12", page, 1)[0], base_));
+    EXPECT_EQ(rows(), expected) << c.name;
+    EXPECT_EQ(site_->request_paths().size(), 16u) << c.name;
+    EXPECT_EQ(toolkit::get_text_property(kHint), page_hint("15", 15)) << c.name;
+    site_->stop();
+  }
+}
+
+// A page count of 100000 on a site with 5 pages ends within 30 requests
+// after the last page that gave rows.
+TEST_F(CatalogueScraperTest, PageCountFarBeyondTheSiteEndsSoonAfterItsLastPage) {
+  DemoOptions options = small_site(5, 2);
+  options.fixed["/class_12.html"] = {demo::catalogue_page("12", 1, "100000", {}, {})};
+  start_site(options);
+  toolkit::set_property(kTimeTravel, Property::ticked, 1);
+  ASSERT_TRUE(run_scrape());
+  EXPECT_EQ(rows().size(), 10u);
+  const auto paths = site_->request_paths();
+  ASSERT_GE(paths.size(), 6u);
+  EXPECT_EQ(paths[5], "/class_12_5.html");
+  EXPECT_LE(paths.size() - 6, 30u) << "requests after the last page with rows";
+  EXPECT_EQ(toolkit::get_property(kList, Property::disabled), 0);
 }
 
 // Faults on page 1 of a two-page category: page 2's rows always arrive.
@@ -428,6 +476,14 @@ TEST_F(CatalogueScraperTest, CategoryCodeIsKeptWhenNoRadioButtonIsTicked) {
   ASSERT_TRUE(run_scrape());
   EXPECT_EQ(current_category_code(), "15");
   EXPECT_EQ(site_->request_paths(), (std::vector<std::string>{"/class_15.html", "/class_15_1.html"}));
+
+  // The exit routine frees the code: a run without a ticked button then
+  // finds none, as the first run of the program would.
+  app::release_process_objects();
+  EXPECT_EQ(current_category_code(), "");
+  site_->clear_requests();
+  ASSERT_TRUE(run_scrape());
+  EXPECT_EQ(site_->request_paths(), std::vector<std::string>{"/class_.html"});
 }
 
 TEST(PageCountValue, ConvertsLikeTheSiteCountCellNeeds) {

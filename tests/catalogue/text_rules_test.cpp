@@ -124,7 +124,18 @@ TEST(TextRules, Spaces) {
   EXPECT_EQ(strip_spaces(" \t x \r\n "), "\t x \r\n");
   EXPECT_EQ(strip_spaces("   "), "");
   EXPECT_EQ(strip_spaces(""), "");
-  EXPECT_EQ(drop_all_spaces(" a " + full + "b\tc "), "ab\tc");
+  const struct {
+    const char* name;
+    std::string text, expected;
+  } dropped[] = {
+      {"spaces anywhere", " a " + full + "b\tc ", "ab\tc"},
+      {"A1 A1 across two characters", "\xB0\xA1\xA1\xA3", "\xB0\xA1\xA1\xA3"},  // «啊。»
+      {"full-width space after a character", "\xB0\xA1" + full + " x", "\xB0\xA1x"},
+      {"lone lead byte at the end", "a \xA1", "a\xA1"},
+      {"lead byte then a space is one character", "\x81 b", "\x81 b"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : dropped) EXPECT_EQ(drop_all_spaces(c.text), c.expected) << c.name;
 }
 
 TEST(TextRules, SplitOn) {

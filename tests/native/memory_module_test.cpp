@@ -337,6 +337,31 @@ TEST_F(MemoryModuleTest, ExportsByNameAndByOrdinal) {
   EXPECT_EQ(module.get_proc("Alpha"), 0u);
 }
 
+// A forwarder's text stands between the names "Alpha" and "Beta": each name
+// must be read through its own name-table entry, not as the text after the
+// previous one (which would give Beta the neighbouring export).
+TEST_F(MemoryModuleTest, ExportNamesThatAreNotConsecutive) {
+  PeBuilder builder = dll();
+  builder.exports = {{"Alpha", 0}, {"Beta", 0x1004}, {"Gamma", 0x1008}};
+  builder.forwarders["Alpha"] = "other.Thing";
+  const PeImage image = builder.build();
+  MemoryModule module;
+  ASSERT_TRUE(module.load(image.bytes));
+  const MachineAddress base = module.handle();
+  const std::uint32_t directory = image.file_offset(image.export_rva);
+  const std::uint32_t forwarder = image.get_u32(image.file_offset(image.get_u32(directory + 28)));
+  ASSERT_GT(forwarder, image.export_rva);
+  const struct {
+    const char* name;
+    MachineAddress expected;
+  } cases[] = {
+      {"Alpha", base + forwarder},  // a forwarder's address comes back unchanged
+      {"Beta", base + 0x1004},     {"Gamma", base + 0x1008}, {"other.Thing", 0}, {"2", base + 0x1004},
+  };
+  for (const auto& c : cases) EXPECT_EQ(module.get_proc(c.name), c.expected) << c.name;
+  EXPECT_TRUE(module.free());
+}
+
 TEST_F(MemoryModuleTest, CallNativeWithRoutinesThatRemoveTheirArgumentsOrNot) {
   // mov eax,[esp+4]; sub eax,[esp+16]; ret N
   std::vector<std::uint8_t> code = {0x8B, 0x44, 0x24, 0x04, 0x2B, 0x44, 0x24, 0x10, 0xC2, 0x10,

@@ -84,6 +84,12 @@ std::vector<std::uint8_t> export_section(const PeBuilder& builder, std::uint32_t
     put32(bytes, names + 4 * k, rva + static_cast<std::uint32_t>(bytes.size()));
     put16(bytes, ordinals + 2 * k, static_cast<std::uint16_t>(named[k]));
     append_text(bytes, builder.exports[named[k]].name);
+    // As GNU ld lays them out: a forwarder's text right after its name.
+    if (auto forwarder = builder.forwarders.find(builder.exports[named[k]].name);
+        forwarder != builder.forwarders.end()) {
+      put32(bytes, functions + 4 * named[k], rva + static_cast<std::uint32_t>(bytes.size()));
+      append_text(bytes, forwarder->second);
+    }
   }
   return bytes;
 }

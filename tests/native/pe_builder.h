@@ -2,10 +2,12 @@
 // Writes small i386 PE DLL images for loader tests: chosen sections (code or
 // data bytes at chosen RVAs), base relocation blocks, imports (descriptors
 // with OriginalFirstThunk 0 unless asked), exports with their name strings
-// one after another in name-table order, and an entry point.
+// one after another in name-table order (a forwarder's text between them),
+// and an entry point.
 // Generated tables get their own sections behind the chosen ones.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,10 @@ struct PeBuilder {
   std::vector<PeImport> imports;
   bool fill_original_first_thunk = false;
   std::vector<PeExport> exports;
+  // Export name -> forwarder text ("library.Function"). The export's entry
+  // points at that text, which stands right after the export's name, so the
+  // names are no longer one after another.
+  std::map<std::string, std::string> forwarders;
   std::uint32_t export_ordinal_base = 1;
   std::vector<PeRelocationBlock> relocations;
   // Raw bytes of a last section behind the generated ones, ending exactly at

@@ -4,6 +4,8 @@
 #include <iconv.h>
 
 #include <random>
+#include <string>
+#include <thread>
 
 namespace quill::platform {
 namespace {
@@ -118,6 +120,34 @@ TEST(Codepage, OtherCharsetsAndUnknownNames) {
   EXPECT_EQ(out, u"中文");
   EXPECT_FALSE(charset_to_utf16("abc", "no-such-charset", out));
   EXPECT_TRUE(out.empty());
+}
+
+// Pages choose the charset names: spellings of one name share one converter,
+// and a thread keeps only the 16 most recently used.
+TEST(Codepage, CharsetConvertersAreFewAndShareSpellings) {
+  std::thread([] {
+    const std::string name = "iso-2022-cn-ext";
+    std::u16string out;
+    for (unsigned mask = 0; mask < 256; ++mask) {
+      std::string spelling = name;
+      unsigned bit = 0;
+      for (char& c : spelling) {
+        if (c >= 'a' && c <= 'z' && (mask >> bit++ & 1)) c = static_cast<char>(c - 'a' + 'A');
+      }
+      ASSERT_TRUE(charset_to_utf16("ab", spelling, out)) << spelling;
+      ASSERT_EQ(out, u"ab") << spelling;
+    }
+    EXPECT_EQ(charset_converters_kept(), 1u);
+
+    for (int i = 0; i < 200; ++i) {
+      charset_to_utf16("x", "x-unknown-" + std::to_string(i), out);
+      charset_to_utf16("x", i % 2 ? "CP" + std::to_string(850 + i % 10) : "utf-8", out);
+      ASSERT_LE(charset_converters_kept(), 16u) << i;
+    }
+    // A name pushed out long ago still converts.
+    EXPECT_TRUE(charset_to_utf16("\xA4\xA4\xA4\xE5", "big5", out));
+    EXPECT_EQ(out, u"中文");
+  }).join();
 }
 
 }  // namespace

@@ -160,6 +160,34 @@ TEST(HttpFetch, CookieLine) {
   }
 }
 
+// The Cookie line closes the header block, after the default lines.
+TEST(HttpFetch, CookieLineFollowsTheDefaultLines) {
+  RawServer server(answer(reply("200 OK", "", "ok")));
+  Fetch fetch{.url = server.base() + "/", .cookies = "a=1", .extra_headers = "X-Mine: 1"};
+  EXPECT_EQ(fetch.run().result, "ok");
+  const std::string head = server.requests().back().head;
+  const std::size_t cookie = head.find("\r\nCookie: a=1\r\n");
+  ASSERT_NE(cookie, std::string::npos) << head;
+  for (const char* earlier : {"Host:", "X-Mine:", "User-Agent:", "Accept:", "Accept-Encoding:", "Accept-Language:",
+                              "Content-Type:", "Cache-Control:"}) {
+    const std::size_t at = head.find(std::string("\r\n") + earlier);
+    EXPECT_LT(at, cookie) << earlier << "\n" << head;
+  }
+}
+
+// A line starting "HTTP/" inside a header block is one more header line.
+TEST(HttpFetch, HttpLineInsideTheHeadersKeepsTheLinesBeforeIt) {
+  RawServer server(answer(reply("200 OK", "Set-Cookie: a=1\r\nHTTP/1.1-Note: from a proxy\r\nX-After: 2\r\n", "ok")));
+  Fetch fetch{.url = server.base() + "/"};
+  EXPECT_EQ(fetch.run().result, "ok");
+  EXPECT_EQ(fetch.status_text, "200 OK");
+  EXPECT_EQ(fetch.returned_cookies, "a=1");
+  EXPECT_TRUE(
+      fetch.returned_headers.starts_with("HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\nHTTP/1.1-Note: from a proxy\r\n"))
+      << fetch.returned_headers;
+  EXPECT_NE(fetch.returned_headers.find("X-After: 2\r\n"), std::string::npos);
+}
+
 TEST(HttpFetch, SetCookieLines) {
   RawServer server(answer(reply("200 OK", "set-cookie: sid=abc; path=/\r\nSet-Cookie: t=1\r\n", "ok")));
   Fetch plain{.url = server.base() + "/"};
@@ -235,6 +263,16 @@ TEST_F(Redirects, FollowedWithoutCookieEngineUnlessAVariableIsSupplied) {
   EXPECT_EQ(cookie_count_at_target, 1u);
   EXPECT_EQ(cookie_at_target, "r=1; a=1");
   EXPECT_EQ(both.cookies, "a=1");  // the final response set none
+}
+
+// A HEAD with a body ends its transfer after the headers; its redirect is
+// still followed.
+TEST_F(Redirects, HeadWithABodyIsFollowed) {
+  Fetch fetch{.url = server.base() + "/from", .method = 2, .body = "k=v"};
+  fetch.run();
+  EXPECT_EQ(fetch.status_text, "200 OK");
+  EXPECT_EQ(fetch.result, "");
+  EXPECT_EQ(cookie_at_target, "");
 }
 
 TEST(HttpFetch, RedirectToAnotherHostKeepsCredentialsAndPostBodyBehind) {
@@ -374,6 +412,9 @@ TEST(HttpFetch, FailuresBeforeTheResponse) {
     ++loop_requests;
     response.set_redirect("/loop");
   });
+  plain.routes().Get("/ftp", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("ftp://127.0.0.1/file");
+  });
   plain.start();
   // The stalled server keeps the connection open until it stops.
   RawServer* stall_ptr = nullptr;
@@ -395,6 +436,7 @@ TEST(HttpFetch, FailuresBeforeTheResponse) {
       {"not HTTP", garbage.base() + "/", "712 服务器未响应!", 0},
       {"closed without answer", hang_up.base() + "/", "712 服务器未响应!", 0},
       {"endless redirects", plain.base() + "/loop", "712 服务器未响应!", 0},
+      {"redirect to another scheme", plain.base() + "/ftp", "712 服务器未响应!", 0},
       {"bare path", "/index.html", "701 解析URL地址失败!", 0},
       {"no scheme", "127.0.0.1/index.html", "701 解析URL地址失败!", 0},
       {"other scheme", "ftp://127.0.0.1/", "701 解析URL地址失败!", 0},
@@ -446,10 +488,17 @@ TEST(HttpFetch, RequestTargetAndMethod) {
   };
   const Case cases[] = {
       {"?x=1", 0, "", "GET / HTTP/1.1"},  // no path: "/" and the query dropped
-      {"/p?x=1", 0, "", "GET /p?x=1 HTTP/1.1"}, {"/p#part", 0, "", "GET /p HTTP/1.1"},
-      {"/m", 1, "k=v", "POST /m HTTP/1.1"},     {"/m", 2, "", "HEAD /m HTTP/1.1"},
-      {"/m", 3, "k=v", "PUT /m HTTP/1.1"},      {"/m", 7, "", "GET /m HTTP/1.1"},
+      {"/p?x=1", 0, "", "GET /p?x=1 HTTP/1.1"},
+      {"/p#part", 0, "", "GET /p HTTP/1.1"},
+      {"/m", 1, "k=v", "POST /m HTTP/1.1"},
+      {"/m", 2, "", "HEAD /m HTTP/1.1"},
+      {"/m", 3, "k=v", "PUT /m HTTP/1.1"},
+      {"/m", 7, "", "GET /m HTTP/1.1"},
       {"/m", 0, "k=v", "GET /m HTTP/1.1"},  // a body goes with any verb
+      {"/m", 2, "k=v", "HEAD /m HTTP/1.1"},
+      // Spaces and tabs are sent escaped; the fragment stays behind.
+      {"/a b?q=c d#e f", 0, "", "GET /a%20b?q=c%20d HTTP/1.1"},
+      {"/a\tb?q=\t", 0, "", "GET /a%09b?q=%09 HTTP/1.1"},
   };
   for (const Case& c : cases) {
     Fetch fetch{.url = server.base() + c.url_tail, .method = c.method, .body = c.body};

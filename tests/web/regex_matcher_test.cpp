@@ -76,6 +76,40 @@ TEST(RegexMatcher, Options) {
   EXPECT_EQ(matcher.submatch_text(1, 1), "");
 }
 
+// Every match of the pattern, joined by "|".
+TEST(RegexMatcher, LineAnchorsAndCaseFolding) {
+  struct Case {
+    const char* name;
+    std::string pattern, text;
+    bool case_sensitive, multiline;
+    std::string matches;
+  };
+  const Case cases[] = {
+      {"^ after a lone CR", "^\\w", "a\rb\nc", true, true, "a|b|c"},
+      {"$ before a lone CR", "\\w$", "a\rb\nc", true, true, "a|b|c"},
+      {"CR LF ends a line once", "^\\w+$", "ab\r\ncd", true, true, "ab|cd"},
+      {"not multiline", "^\\w", "a\rb\nc", true, false, "a"},
+      {"escaped anchors stay literal", "\\^\\$", "^$\r^$", true, true, "^$|^$"},
+      {"anchors in a class stay literal", "[$^]", "a$\r^", true, true, "$|^"},
+      {"] first in a class", "[]^]", "]^", true, true, "]|^"},
+      {"a lone CR is crossed by .", "a.b", "a\rb", true, true, "a\rb"},
+      {"full-width letters fold", "\xA3\xE1", "\xA3\xC1\xA3\xE1", false, true, "\xA3\xC1|\xA3\xE1"},
+      {"Greek letters fold", gbk("α"), gbk("Αα"), false, true, gbk("Α") + "|" + gbk("α")},
+      {"Cyrillic letters fold", gbk("я"), gbk("Я"), false, true, gbk("Я")},
+      {"not when case matters", gbk("α"), gbk("Αα"), true, true, gbk("α")},
+      {"\\w stays ASCII", "\\w+", gbk("αb"), false, true, "b"},
+  };
+  RegexMatcher matcher;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(matcher.execute(c.pattern, c.text, c.case_sensitive, c.multiline)) << c.name;
+    std::string matches;
+    for (int m = 1; m <= matcher.match_count(); ++m) matches += (m > 1 ? "|" : "") + matcher.match_text(m);
+    EXPECT_EQ(matches, c.matches) << c.name;
+  }
+  ASSERT_TRUE(matcher.execute("^a$", "a"));
+  EXPECT_EQ(matcher.pattern_text(), "^a$");  // the pattern as given
+}
+
 TEST(RegexMatcher, InvalidPatterns) {
   RegexMatcher matcher;
   ASSERT_TRUE(matcher.execute("(a)", "a"));
@@ -103,6 +137,8 @@ TEST(RegexMatcher, MatchesGroupsAndBytePositions) {
   EXPECT_EQ(matcher.submatch_text(3, 1, &position), "");
   EXPECT_EQ(position, -2);
   EXPECT_EQ(matcher.submatch_text(1, 2, &position), "");
+  EXPECT_EQ(position, -2);
+  EXPECT_EQ(matcher.submatch_text(1, 0, &position), "");  // group 0 does not exist
   EXPECT_EQ(position, -2);
 
   // Adjacent equal matches each get their own place.

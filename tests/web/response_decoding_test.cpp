@@ -36,6 +36,8 @@ TEST(DecodeResponseText, Charsets) {
       {"zero byte, decoded whole", meta("utf-8") + "中\0文"s, meta("utf-8") + gbk("中文")},
       {"unknown charset", meta("x-no-such-set") + chinese, meta("x-no-such-set") + chinese},
       {"character GBK lacks", meta("utf-8") + "\xF0\x9F\x98\x80!", meta("utf-8") + "?!"},
+      {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + meta("utf-8") + "中文书名", meta("utf-8") + chinese},
+      {"byte-order mark past the start", meta("utf-8") + "\xEF\xBB\xBF", meta("utf-8") + "?"},
       {"empty body", "", ""},
   };
   const int before = platform::com_init_count();

@@ -145,7 +145,8 @@ TEST(RowTextFontTest, AnyInstalledChineseFontStandsInAndShowsRowTextsWhole) {
   };
   const Case cases[] = {
       {"only the fallback font", {"/usr/share/fonts/truetype/droid"}, "Droid Sans Fallback"},
-      {"the fallback font and a Latin font", {"/usr/share/fonts/truetype/droid", "/usr/share/fonts/truetype/dejavu"},
+      {"the fallback font and a Latin font",
+       {"/usr/share/fonts/truetype/droid", "/usr/share/fonts/truetype/dejavu"},
        "Droid Sans Fallback"},
       {"every installed font", {"/usr/share/fonts"}, nullptr},
       // No Chinese font at all: the Latin texts still show.

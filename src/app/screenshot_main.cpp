@@ -1,11 +1,12 @@
 // quillmere_screenshot FOLDER: starts Quillmere as usual (on whatever Qt
 // platform is chosen, normally offscreen), presses "获取资源" and waits until
-// the catalogue run has ended (at most 30 seconds), ticks the first few books
+// the catalogue run has ended (at most 30 seconds), ticks the first six books
 // and presses "一键下载", waits until the downloads have settled (at most 20
-// seconds), selects the second download row, writes a PNG of the window with each tab shown into FOLDER,
-// prints each file's path and ends the process like a close does. Used by
-// scripts/run.sh where no display is available; the catalogue and archives
-// come from the configured catalogue site and mirror.
+// seconds), selects the second download row, writes a PNG of the window with
+// each tab shown into FOLDER, prints each file's path and ends the process
+// like a close does. Used by scripts/run.sh where no display is available;
+// the catalogue and archives come from the configured catalogue site and
+// mirror.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -76,8 +77,8 @@ int main(int argc, char** argv) {
 
   // Tick a handful of books and download them. The site may fault some of
   // them (scripts/run.sh has it cut one and stall another), so waiting ends
-  // once every row is there and all but those two have finished, and the
-  // cut one has had a moment to report where it stopped.
+  // once all but two have finished, and a second later, when the cut one has
+  // reported where it stopped.
   const int ticked = std::min(kTickedBooks, quill::toolkit::list_view_count("列表"));
   for (int row = 0; row < ticked; ++row) quill::toolkit::set_tick_state("列表", row, 1);
   if (ticked > 0) {

@@ -4,14 +4,25 @@
 # then starts Quillmere; the demo site is stopped when Quillmere ends.
 # Without a display ($DISPLAY and $WAYLAND_DISPLAY both empty) it runs the
 # window on Qt's offscreen platform instead, presses "获取资源", waits for the
-# rows, writes a PNG of each tab into $QUILL_BUILD_DIR/screenshots (default
-# build/screenshots), names the files and exits.
+# rows, ticks the first six books and presses "一键下载" (the demo site then
+# cuts the third book's archive half way and stalls the fifth, so the rows
+# show different stages), writes a PNG of each tab into
+# $QUILL_BUILD_DIR/screenshots (default build/screenshots), names the files
+# and exits. scripts/screenshots.sh copies them into docs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build_dir=${QUILL_BUILD_DIR:-build}
 
-"$build_dir/demo/quill_demo_site" >"$build_dir/demo-site.log" 2>&1 &
+headless=0
+[ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && headless=1
+demo_args=()
+if ((headless)); then
+  # The catalogue lists the last of the five pages first: its rows 0 to 5
+  # are books 1000081 to 1000086 of "玄幻小说".
+  demo_args=(--fault /file/1000083_1.rar=cut --fault /file/1000085_1.rar=stall)
+fi
+"$build_dir/demo/quill_demo_site" "${demo_args[@]}" >"$build_dir/demo-site.log" 2>&1 &
 demo_pid=$!
 trap 'kill "$demo_pid" 2>/dev/null || true; wait "$demo_pid" 2>/dev/null || true' EXIT
 # Wait until it serves (or has given up because the port is taken, in which
@@ -25,7 +36,7 @@ if ! kill -0 "$demo_pid" 2>/dev/null; then
   echo "run: demo site did not start: $(cat "$build_dir/demo-site.log")" >&2
 fi
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+if ((headless)); then
   echo "run: no display available; starting Quillmere on Qt's offscreen platform to take screenshots"
   shots="$build_dir/screenshots"
   QT_QPA_PLATFORM=offscreen "$build_dir/src/app/quillmere_screenshot" "$shots" | while read -r file; do

@@ -13,7 +13,7 @@ packages=(
   libpcre2-dev
   libunicorn-dev
   gcc-mingw-w64-i686
-  fonts-wqy-zenhei fontconfig
+  fonts-wqy-zenhei fonts-droid-fallback fontconfig libfontconfig-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
   libbenchmark-dev hyperfine
   clang clang-format libclang-rt-14-dev

@@ -46,6 +46,17 @@ QRect ListViewDelegate::text_area(const QStyleOptionViewItem& item, QStyle* styl
   return area;
 }
 
+QSize ListViewDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QStyleOptionViewItem item = option;
+  initStyleOption(&item, index);
+  for (QChar& c : item.text) {
+    if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::LineSeparator) c = QLatin1Char(' ');
+  }
+  const QWidget* widget = item.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  return style->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), widget);
+}
+
 void ListViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QStyleOptionViewItem item = option;
   initStyleOption(&item, index);

@@ -18,6 +18,9 @@ class ListViewDelegate final : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // One text line high whatever the cell holds, as the view takes every
+  // row's height from the first row's.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
   // The text as the cell shows it within `width` pixels.
   static QString shown_text(const QString& text, const QFontMetrics& metrics, int width);

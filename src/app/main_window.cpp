@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -20,6 +21,7 @@
 #include "app/list_view_model.h"
 #include "app/owner_drawn_list_box.h"
 #include "app/widget_host.h"
+#include "platform/gdiplus/font.h"
 
 namespace quill::app {
 namespace {
@@ -98,13 +100,41 @@ constexpr ClickBinding kClicks[] = {
 constexpr const char* kSelectedRadio = "单选框_玄幻";
 constexpr win::UINT kFirstControlId = 1001;
 
-// SimSun, 12-pixel characters, normal weight; the family maps to a CJK font.
+// SimSun, 12-pixel characters, normal weight; the family maps to the CJK
+// font that stands in for it in the painted rows.
 QFont tab_font() {
   QFont font(QStringLiteral("SimSun"));
   font.setPixelSize(12);
   font.setWeight(QFont::Normal);
   return font;
 }
+
+// The tab strip as the tab control draws it with that font: a 12-pixel line
+// with four pixels above and below, whatever the stand-in font's line.
+constexpr int kTabHeight = 20;
+
+class TabStripStyle final : public QProxyStyle {
+ public:
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                         const QWidget* widget) const override {
+    QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type == CT_TabBarTab) result.setHeight(kTabHeight);
+    return result;
+  }
+};
+
+// Radio and check box captions three pixels from their indicator, as the
+// form draws them, so that the eight category captions fit their 72-pixel
+// boxes with room and stand clear of "选择框1"'s square beside them.
+constexpr int kCaptionSpacing = 3;
+
+class CaptionSpacingStyle final : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_RadioButtonLabelSpacing || metric == PM_CheckBoxLabelSpacing) return kCaptionSpacing;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
 
 QTreeView* make_list_view(QWidget* parent) {
   auto* view = new QTreeView(parent);
@@ -136,12 +166,15 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::load() {
-  QFont::insertSubstitution(QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Zen Hei"));
-  QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("WenQuanYi Zen Hei"));
+  const QString chinese = QString::fromStdU16String(gdiplus::simsun_stand_in());
+  if (!chinese.isEmpty()) {
+    QFont::insertSubstitution(QStringLiteral("SimSun"), chinese);
+    QFont::insertSubstitution(QStringLiteral("宋体"), chinese);
+  }
 
   frame_ = std::make_unique<WindowFrame>(events_.close_request);
   QWidget* frame = frame_.get();
-  QFont window_font(QStringLiteral("WenQuanYi Zen Hei"));
+  QFont window_font(QStringLiteral("SimSun"));
   window_font.setPixelSize(12);
   frame->setFont(window_font);
   frame->setWindowTitle(QStringLiteral("Quillmere"));
@@ -151,6 +184,8 @@ void MainWindow::load() {
   const win::HWND window_handle = hosts_.back()->handle();
   toolkit_.add_control(toolkit::kMainWindow, ControlKind::window, frame, window_handle);
 
+  auto* caption_style = new CaptionSpacingStyle;
+  caption_style->setParent(frame);
   std::map<std::string, QWidget*> containers{{"", frame}};
   win::UINT control_id = kFirstControlId;
   for (const ControlSpec& entry : kControls) {
@@ -170,6 +205,7 @@ void MainWindow::load() {
         break;
       case ControlKind::check_box:
         widget = new QCheckBox(text, parent);
+        widget->setStyle(caption_style);
         break;
       case ControlKind::button:
         widget = new QPushButton(text, parent);
@@ -177,12 +213,16 @@ void MainWindow::load() {
       case ControlKind::radio_button: {
         auto* radio = new QRadioButton(text, parent);
         radio->setChecked(std::string_view(entry.name) == kSelectedRadio);
+        radio->setStyle(caption_style);
         widget = radio;
         break;
       }
       case ControlKind::tab_control: {
         auto* tabs = new QTabWidget(parent);
         tabs->tabBar()->setFont(tab_font());
+        auto* strip_style = new TabStripStyle;
+        strip_style->setParent(tabs->tabBar());
+        tabs->tabBar()->setStyle(strip_style);
         for (const char* tab : kTabs) {
           auto* page = new QWidget();
           tabs->addTab(page, QString::fromUtf8(tab));

@@ -9,16 +9,19 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "app/handlers.h"
 #include "app_window_fixture.h"
 #include "native/window_subclass.h"
 #include "platform/codepage.h"
+#include "platform/gdiplus/font.h"
 #include "platform/window_host.h"
 #include "platform/window_messages.h"
 
@@ -108,7 +111,8 @@ TEST_F(MainWindowTest, EveryControlHasItsKindContainerGeometryTextAndState) {
   const QFont font = tabs->tabBar()->font();
   EXPECT_EQ(font.pixelSize(), 12);
   EXPECT_EQ(font.weight(), QFont::Normal);
-  EXPECT_EQ(QFontInfo(font).family(), "WenQuanYi Zen Hei");
+  // SimSun maps to the family that stands in for it in the painted rows.
+  EXPECT_EQ(QFontInfo(font).family(), QString::fromStdU16String(gdiplus::simsun_stand_in()));
   EXPECT_EQ(toolkit::get_property("选择框1", toolkit::Property::ticked), 0);
 }
 
@@ -147,6 +151,69 @@ TEST_F(MainWindowTest, CatalogueColumnsAndTheHiddenFifthColumnKeepsItsText) {
   EXPECT_EQ(rows->index(row, 1).data().toString(), QString::fromUtf8("测试书"));
   EXPECT_EQ(toolkit::tick_state("列表", row), 0);
   EXPECT_EQ(rows->index(row, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+}
+
+TEST_F(MainWindowTest, BothListsLieWholeInsideTheirTabPages) {
+  auto* tabs = qobject_cast<QTabWidget*>(widget("高级选择夹1"));
+  ASSERT_NE(tabs, nullptr);
+  // The strip is as tall as the tab control draws it with its 12-pixel font,
+  // and still holds the tab captions.
+  EXPECT_GE(tabs->tabBar()->height(), tabs->tabBar()->fontMetrics().height());
+  EXPECT_LE(tabs->tabBar()->height(), 22);
+  for (const char* name : {"列表", "列表框"}) {
+    SCOPED_TRACE(name);
+    QWidget* list = widget(name);
+    QWidget* page = list->parentWidget();
+    ASSERT_NE(tabs->indexOf(page), -1);
+    EXPECT_TRUE(page->rect().contains(list->geometry()))
+        << "page " << page->width() << " x " << page->height() << ", list to " << list->geometry().right() << ", "
+        << list->geometry().bottom();
+  }
+}
+
+TEST_F(MainWindowTest, CatalogueRowsAreOneLineHighWhateverTheFirstRowHolds) {
+  auto* list = qobject_cast<QTreeView*>(widget("列表"));
+  ASSERT_NE(list, nullptr);
+  // Three rows whose first row's description is `first`; the row heights.
+  auto heights = [&](const std::string& first) {
+    toolkit::list_view_clear("列表");
+    for (int i = 0; i < 3; ++i) {
+      const int row = toolkit::list_view_insert_row("列表", "");
+      toolkit::set_cell_text("列表", row, 1, gbk("斗破苍穹"));
+      toolkit::set_cell_text("列表", row, 3, i == 0 ? first : gbk("一行描述"));
+    }
+    pump();
+    std::vector<int> result;
+    for (int i = 0; i < 3; ++i) result.push_back(list->visualRect(list->model()->index(i, 3)).height());
+    return result;
+  };
+  const std::vector<int> one_line = heights(gbk("一行描述"));
+  ASSERT_GT(one_line[0], 0);
+  EXPECT_LT(one_line[0], 2 * list->fontMetrics().height());
+  for (const std::string& first :
+       {gbk("第一行\r\n第二行"), gbk("第一行\n第二行\n第三行"), std::string("\r\n"), gbk("\n结尾\n")}) {
+    SCOPED_TRACE(first);
+    EXPECT_EQ(heights(first), one_line);
+  }
+}
+
+TEST_F(MainWindowTest, RadioCaptionsLeaveRoomBesideTheSelectAllBox) {
+  // Where each radio button's caption ends, in the group box: inside its box,
+  // and well left of "选择框1"'s square for the two beside it.
+  const QWidget* select_all = widget("选择框1");
+  for (const char* name : kRadios) {
+    SCOPED_TRACE(name);
+    auto* radio = qobject_cast<QRadioButton*>(widget(name));
+    QStyleOptionButton option;
+    option.initFrom(radio);
+    option.text = radio->text();
+    const int text_left = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio).left();
+    const int caption_end = radio->x() + text_left + radio->fontMetrics().horizontalAdvance(radio->text());
+    EXPECT_LE(caption_end + 3, radio->x() + radio->width()) << "the caption fits its box with room";
+    if (radio->x() == 264) {
+      EXPECT_LE(caption_end + 4, select_all->x()) << "room beside the tick square";
+    }
+  }
 }
 
 TEST_F(MainWindowTest, RadioButtonsAreOneExclusiveGroup) {

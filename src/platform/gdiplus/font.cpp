@@ -1,11 +1,17 @@
 #include "platform/gdiplus/font.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <new>
+#include <tuple>
 
 #include "platform/gdiplus/font_private.h"
 #include "platform/gdiplus/gdiplus_private.h"
@@ -18,11 +24,8 @@ using detail::note_deleted;
 
 namespace {
 
-// Names that stand for an installed family on this system.
-QString installed_name(const QString& requested) {
-  if (requested == QStringLiteral(u"宋体") || requested.compare(QStringLiteral("SimSun"), Qt::CaseInsensitive) == 0)
-    return QStringLiteral("WenQuanYi Zen Hei");
-  return requested;
+bool is_simsun(const QString& name) {
+  return name == QStringLiteral(u"宋体") || name.compare(QStringLiteral("SimSun"), Qt::CaseInsensitive) == 0;
 }
 
 bool family_installed(const QString& name) {
@@ -33,6 +36,177 @@ bool family_installed(const QString& name) {
   std::lock_guard hold(mutex);
   if (families.isEmpty() && QGuiApplication::instance() != nullptr) families = QFontDatabase::families();
   return families.contains(name, Qt::CaseInsensitive);
+}
+
+QString first_family(FcPattern* font) {
+  FcChar8* family = nullptr;
+  if (FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch || family == nullptr) return {};
+  return QString::fromUtf8(reinterpret_cast<const char*>(family));
+}
+
+// The installed families that hold every character of the window's own
+// Chinese texts, as fontconfig lists them, sorted by name. (A language tag
+// would miss fonts such as Droid Sans Fallback, which fontconfig files under
+// Traditional Chinese only.)
+QStringList chinese_families() {
+  static const QString texts =
+      QStringLiteral(u"资源列表下载管理获取一键提示中即为没勾选就是不玄幻武侠都市穿越网游灵异科学言情小说全反");
+  QStringList names;
+  FcPattern* pattern = FcPatternCreate();
+  FcCharSet* characters = FcCharSetCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  if (pattern != nullptr && characters != nullptr && objects != nullptr) {
+    for (const char32_t c : texts.toUcs4()) FcCharSetAddChar(characters, c);
+    if (FcPatternAddCharSet(pattern, FC_CHARSET, characters)) {
+      if (FcFontSet* fonts = FcFontList(nullptr, pattern, objects)) {
+        for (int i = 0; i < fonts->nfont; ++i) names << first_family(fonts->fonts[i]);
+        FcFontSetDestroy(fonts);
+      }
+    }
+  }
+  if (objects != nullptr) FcObjectSetDestroy(objects);
+  if (characters != nullptr) FcCharSetDestroy(characters);
+  if (pattern != nullptr) FcPatternDestroy(pattern);
+  names.removeAll(QString());
+  names.removeDuplicates();
+  names.sort(Qt::CaseInsensitive);
+  return names;
+}
+
+// What fontconfig picks for "SimSun" when no font holds Chinese: at least
+// the Latin part of a text shows.
+QString matched_family() {
+  QString name;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("SimSun"));
+  if (pattern == nullptr) return name;
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  if (FcPattern* font = FcFontMatch(nullptr, pattern, &result)) {
+    name = first_family(font);
+    FcPatternDestroy(font);
+  }
+  FcPatternDestroy(pattern);
+  return name;
+}
+
+// The installed family that stands in for "宋体": the first installed one of
+// the preferred families, else any family holding Chinese. The family hinted
+// for small sizes comes first, as it stays crisp at 12 pixels.
+QString stand_in_family() {
+  static std::mutex mutex;
+  static QString chosen;
+  std::lock_guard hold(mutex);
+  if (!chosen.isEmpty() || QGuiApplication::instance() == nullptr) return chosen;
+  QStringList candidates{QStringLiteral("WenQuanYi Zen Hei Sharp"), QStringLiteral("WenQuanYi Zen Hei"),
+                         QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Droid Sans Fallback")};
+  const QStringList chinese = chinese_families();
+  candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                  [&](const QString& name) { return !chinese.contains(name, Qt::CaseInsensitive); }),
+                   candidates.end());
+  candidates << chinese << matched_family();
+  for (const QString& name : candidates) {
+    if (!name.isEmpty() && family_installed(name)) {
+      chosen = name;
+      break;
+    }
+  }
+  return chosen;
+}
+
+// SimSun's line: as tall as the em, the baseline 220/256 of it below the top.
+constexpr qreal kSimSunAscent = 220.0 / 256.0;
+
+// Characters whose ink one line must hold whole: the letters, digits and
+// punctuation of titles, folders and sizes, and Chinese characters and
+// punctuation with tall and deep strokes.
+const QString& probe_text() {
+  static const QString text = QStringLiteral(u"0123456789AQbdfhklgjpqy_,;:/\\()[]@%&$斗破苍穹下载国龍，。（）《》【】");
+  return text;
+}
+
+struct Ink {
+  int above = 0;  // pixel rows above the baseline
+  int below = 0;  // pixel rows from the baseline down
+};
+
+// The rows the probe text inks, drawn as text is drawn (anti-aliased), at a
+// few horizontal offsets since glyphs are placed at fractions of a pixel.
+Ink ink_of(const QFont& font) {
+  const QFontMetrics metrics(font);
+  const int margin = metrics.height() + 4;
+  const int baseline = 2 * margin;
+  QImage image(metrics.horizontalAdvance(probe_text()) + 2 * margin, 4 * margin, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (const qreal offset : {0.0, 0.25, 0.5, 0.75})
+      painter.drawText(QPointF(margin + offset, baseline), probe_text());
+  }
+  int top = baseline;
+  int bottom = baseline - 1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    if (std::any_of(row, row + image.width(), [](QRgb pixel) { return (pixel & 0xFFFFFF) != 0xFFFFFF; })) {
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  return {baseline - top, bottom - baseline + 1};
+}
+
+struct Fit {
+  int pixels = 0;    // the font's pixel size
+  int baseline = 0;  // rows from the line's top to the baseline
+};
+
+// The largest pixel size, at most the line's height, whose ink fits a line
+// of that height, and a baseline as near SimSun's as that ink allows.
+Fit fit_line(QFont font, int line) {
+  const int wanted = static_cast<int>(line * kSimSunAscent + 0.5);
+  auto placed = [&](int pixels, const Ink& ink) {
+    return Fit{pixels, std::clamp(wanted, ink.above, std::max(ink.above, line - ink.below))};
+  };
+  // At large sizes a pixel more or less of ink no longer matters: the
+  // font's own ascent and descent give the scale.
+  if (line > 96) {
+    font.setPixelSize(line);
+    const QFontMetricsF metrics(font);
+    const qreal scale = std::min(1.0, line / (metrics.ascent() + metrics.descent()));
+    return placed(std::max(1, static_cast<int>(line * scale)),
+                  Ink{static_cast<int>(metrics.ascent() * scale + 0.5), static_cast<int>(metrics.descent() * scale)});
+  }
+  font.setPixelSize(line);
+  Ink ink = ink_of(font);
+  int pixels = line;
+  if (ink.above + ink.below > line) {
+    // Ink grows with the size: start from the proportional guess and step down.
+    pixels = std::max(1, line * line / (ink.above + ink.below));
+    font.setPixelSize(pixels);
+    ink = ink_of(font);
+    while (pixels > 1 && ink.above + ink.below > line) {
+      font.setPixelSize(--pixels);
+      ink = ink_of(font);
+    }
+  }
+  return placed(pixels, ink);
+}
+
+Fit cached_fit(const QFont& font, int line) {
+  static std::mutex mutex;
+  static std::map<std::tuple<QString, int, bool, bool>, Fit> fits;
+  const auto key = std::make_tuple(font.family(), line, font.bold(), font.italic());
+  {
+    std::lock_guard hold(mutex);
+    if (const auto it = fits.find(key); it != fits.end()) return it->second;
+  }
+  const Fit fit = fit_line(font, line);
+  std::lock_guard hold(mutex);
+  fits.emplace(key, fit);
+  return fit;
 }
 
 }  // namespace
@@ -51,6 +225,24 @@ QFont to_qfont(const GpFont& font) {
   return q;
 }
 
+LineBox line_box(const GpFont& font) {
+  LineBox box{to_qfont(font), 0, 0};
+  if (!font.stand_in) {
+    const QFontMetricsF metrics(box.font);
+    box.height = metrics.lineSpacing();
+    box.baseline = metrics.ascent();
+    return box;
+  }
+  // The stand-in keeps SimSun's line box: the line is as tall as the em, and
+  // the font is scaled and placed so that its ink fits the line whole.
+  const int line = box.font.pixelSize();
+  const Fit fit = cached_fit(box.font, line);
+  box.font.setPixelSize(fit.pixels);
+  box.height = line;
+  box.baseline = fit.baseline;
+  return box;
+}
+
 }  // namespace detail
 
 Status GdipCreateFontFamilyFromName(const WCHAR* name, GpFontCollection* collection, GpFontFamily** family) {
@@ -58,11 +250,14 @@ Status GdipCreateFontFamilyFromName(const WCHAR* name, GpFontCollection* collect
   if (name == nullptr || family == nullptr) return InvalidParameter;
   if (collection != nullptr) return NotImplemented;  // private collections are not supported
   if (const Status s = creation_status(); s != Ok) return s;
-  const QString installed = installed_name(detail::to_qstring(name));
+  const QString requested = detail::to_qstring(name);
+  const bool stand_in = is_simsun(requested);
+  const QString installed = stand_in ? stand_in_family() : requested;
   if (installed.isEmpty() || !family_installed(installed)) return FontFamilyNotFound;
   *family = new (std::nothrow) GpFontFamily;
   if (*family == nullptr) return OutOfMemory;
   (*family)->name = installed;
+  (*family)->stand_in = stand_in;
   note_created();
   return Ok;
 }
@@ -92,6 +287,7 @@ Status GdipCreateFont(const GpFontFamily* family, REAL em_size, INT style, Unit 
   *font = new (std::nothrow) GpFont;
   if (*font == nullptr) return OutOfMemory;
   (*font)->family = family->name;
+  (*font)->stand_in = family->stand_in;
   (*font)->size = em_size;
   (*font)->style = style;
   (*font)->unit = unit;
@@ -142,8 +338,10 @@ Status GdipGetFontUnit(GpFont* font, Unit* unit) {
 Status GdipGetFontHeight(const GpFont* font, const GpGraphics* graphics, REAL* height) {
   if (font == nullptr || height == nullptr) return InvalidParameter;
   (void)graphics;  // every graphics here measures in pixels at 96 dpi
-  *height = static_cast<REAL>(QFontMetricsF(detail::to_qfont(*font)).lineSpacing());
+  *height = static_cast<REAL>(detail::line_box(*font).height);
   return Ok;
 }
+
+std::u16string simsun_stand_in() { return stand_in_family().toStdU16String(); }
 
 }  // namespace quill::gdiplus

@@ -1,7 +1,13 @@
 #pragma once
 // Font families and fonts over the installed fonts (fontconfig through Qt).
-// The family "宋体" (SimSun) stands for the installed CJK family
-// "WenQuanYi Zen Hei". Needs a QGuiApplication.
+// The family "宋体" (SimSun) stands for an installed CJK family chosen
+// through fontconfig (WenQuanYi Zen Hei Sharp, WenQuanYi Zen Hei, Noto Sans
+// CJK SC, Droid Sans Fallback, else any family holding Chinese), scaled and
+// placed so that it keeps SimSun's line box: a line as tall as the em with
+// the baseline 220/256 of it below the top, holding its text's ink whole.
+// Needs a QGuiApplication.
+
+#include <string>
 
 #include "platform/gdiplus/status.h"
 #include "platform/gdiplus/types.h"
@@ -24,5 +30,9 @@ Status GdipGetFontSize(GpFont* font, REAL* size);
 Status GdipGetFontUnit(GpFont* font, Unit* unit);
 // Line spacing in the graphics' units (pixels).
 Status GdipGetFontHeight(const GpFont* font, const GpGraphics* graphics, REAL* height);
+
+// The installed family that stands in for "宋体", for the window's own
+// controls; empty when there is none or no QGuiApplication yet.
+std::u16string simsun_stand_in();
 
 }  // namespace quill::gdiplus

@@ -1,5 +1,6 @@
 // Drawing operations of graphics contexts.
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QTextOption>
 #include <cmath>
 #include <vector>
@@ -147,12 +148,29 @@ Status GdipDrawString(GpGraphics* graphics, const WCHAR* text, INT length, const
   QPainterPath limit;
   p.setPen(QPen(detail::to_qbrush(*brush, box, limit), 0));
   if (!limit.isEmpty()) p.setClipPath(limit, Qt::IntersectClip);
-  p.setFont(detail::to_qfont(*font));
-  // GDI+ breaks lines between words, and inside a word only when it does not
-  // fit on a line of its own.
+  // Lines follow each other at the font's line height, each baseline where
+  // the font's line box puts it. GDI+ breaks lines at line breaks, between
+  // words, and inside a word only when it does not fit on a line of its own.
+  const detail::LineBox line = detail::line_box(*font);
+  QString lines = string;
+  lines.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+  for (QChar& c : lines) {
+    if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QChar::LineSeparator;
+  }
   QTextOption option(Qt::AlignLeft | Qt::AlignTop);
   option.setWrapMode(wide ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-  p.drawText(box, string, option);
+  QTextLayout laid_out(lines, line.font);
+  laid_out.setTextOption(option);
+  laid_out.beginLayout();
+  // Lines wholly below the rectangle would be clipped away: they are not laid out.
+  for (int n = 0; !tall || n * line.height < layout->Height; ++n) {
+    QTextLine next = laid_out.createLine();
+    if (!next.isValid()) break;
+    next.setLineWidth(wide ? layout->Width : kUnbounded);
+    next.setPosition(QPointF(0, n * line.height + line.baseline - next.ascent()));
+  }
+  laid_out.endLayout();
+  laid_out.draw(&p, box.topLeft());
   return Ok;
 }
 

@@ -189,6 +189,29 @@ TEST_F(GdiplusTest, TextDrawsInsideItsLayoutRectangleOnly) {
   GdipDeleteFontFamily(family);
 }
 
+TEST_F(GdiplusTest, TextOfCharactersNoFontHoldsStaysInsideItsRectangle) {
+  GpGraphics* g = canvas(200, 40);
+  GpFontFamily* family = nullptr;
+  ASSERT_EQ(GdipCreateFontFamilyFromName(u"宋体", nullptr, &family), Ok);
+  GpFont* font = nullptr;
+  ASSERT_EQ(GdipCreateFont(family, 12, FontStyleRegular, UnitPixel, &font), Ok);
+  GpBrush* brush = nullptr;
+  ASSERT_EQ(GdipCreateSolidFill(0xFF000000, &brush), Ok);
+  const char16_t unassigned[] = {0x0378, 0xFFFF, 0xDB7F, 0xDFFD, 0xE000, 0xF8FF, 0};  // U+0378, U+FFFF, U+EFFFD
+  const char16_t lone_surrogates[] = {0xD800, u'a', 0xDC00, 0xD800, 0};
+  for (const char16_t* text : {unassigned, lone_surrogates}) {
+    GdipGraphicsClear(g, 0xFFFFFFFF);
+    const RectF layout{10, 10, 60, 12};
+    EXPECT_EQ(GdipDrawString(g, text, -1, font, &layout, nullptr, brush), Ok);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (!(x >= 10 && x < 70 && y >= 10 && y < 22)) ASSERT_EQ(pixel(x, y), 0xFFFFFFFFu) << x << ", " << y;
+  }
+  GdipDeleteBrush(brush);
+  GdipDeleteFont(font);
+  GdipDeleteFontFamily(family);
+}
+
 TEST_F(GdiplusTest, ClipAndWorldTransformApplyToDrawing) {
   GpGraphics* g = canvas(20, 20);
   GpBrush* brush = nullptr;

@@ -150,9 +150,11 @@ void DemoSite::record(const std::string& method, const std::string& path) {
   requests_.push_back({method, path});
 }
 
-void DemoSite::stall() {
+void DemoSite::stall() { pause_unless_stopping(options_.stall); }
+
+bool DemoSite::pause_unless_stopping(std::chrono::milliseconds pause) {
   std::unique_lock lock(mutex_);
-  stop_signal_.wait_for(lock, options_.stall, [this] { return stopping_; });
+  return !stop_signal_.wait_for(lock, pause, [this] { return stopping_; });
 }
 
 void DemoSite::install_routes() {
@@ -215,14 +217,20 @@ void DemoSite::install_routes() {
           return;
         }
         std::size_t limit = fault == Fault::cut_half_way ? size / 2 : size;
-        res.set_content_provider(size, "application/octet-stream",
-                                 [id = *id, limit](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                   if (offset >= limit) return false;  // closes the connection
-                                   std::string chunk;
-                                   archive_bytes(id, offset, std::min({length, kChunk, limit - offset}), chunk);
-                                   sink.write(chunk.data(), chunk.size());
-                                   return true;
-                                 });
+        // A slow archive goes out a hundredth at a time, a hundredth of the
+        // stall time apart, so a download row can be seen part way.
+        std::size_t piece = fault == Fault::slow ? std::max<std::size_t>(1, size / 100) : kChunk;
+        auto pause = fault == Fault::slow ? options_.stall / 100 : std::chrono::milliseconds(0);
+        res.set_content_provider(
+            size, "application/octet-stream",
+            [this, id = *id, limit, piece, pause](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+              if (offset >= limit) return false;  // closes the connection
+              if (pause.count() > 0 && offset > 0 && !pause_unless_stopping(pause)) return false;
+              std::string chunk;
+              archive_bytes(id, offset, std::min({length, piece, limit - offset}), chunk);
+              sink.write(chunk.data(), chunk.size());
+              return true;
+            });
         return;
       }
     }

@@ -34,6 +34,7 @@ enum class Fault {
   not_found,       // 404
   cut_half_way,    // Content-Length of the whole body, then the connection is closed half way
   no_markers,      // a catalogue page without the listing area's markers
+  slow,            // an archive sent in a hundred pieces spread over DemoOptions::stall
 };
 
 // A response the site serves verbatim for one path (tests' hand-made pages).
@@ -90,6 +91,8 @@ class DemoSite final {
   void record(const std::string& method, const std::string& path);
   // Waits up to the stall time; returns early when the server stops.
   void stall();
+  // Waits up to `pause`; false when the server is stopping.
+  bool pause_unless_stopping(std::chrono::milliseconds pause);
 
   DemoOptions options_;
   std::unique_ptr<httplib::Server> server_;

@@ -6,8 +6,8 @@
 //   --books N         books per page (20)
 //   --min-size B      smallest archive in bytes (4096)
 //   --max-size B      largest archive in bytes (3145728)
-//   --stall-ms N      how long a stalled answer waits (30000)
-//   --fault PATH=KIND KIND is stall, missing-length, not-found, cut, no-markers
+//   --stall-ms N      how long a stalled answer waits, and a slow one takes (30000)
+//   --fault PATH=KIND KIND is stall, missing-length, not-found, cut, no-markers, slow
 #include <signal.h>
 
 #include <cstdio>
@@ -31,6 +31,8 @@ bool parse_fault(const std::string& kind, quill::demo::Fault& fault) {
     fault = Fault::cut_half_way;
   else if (kind == "no-markers")
     fault = Fault::no_markers;
+  else if (kind == "slow")
+    fault = Fault::slow;
   else
     return false;
   return true;
@@ -40,7 +42,7 @@ int usage() {
   std::fprintf(
       stderr,
       "usage: quill_demo_site [--host H] [--port N] [--pages N] [--books N] [--min-size B] [--max-size B]\n"
-      "                       [--stall-ms N] [--fault PATH=stall|missing-length|not-found|cut|no-markers]...\n");
+      "                       [--stall-ms N] [--fault PATH=stall|missing-length|not-found|cut|no-markers|slow]...\n");
   return 2;
 }
 

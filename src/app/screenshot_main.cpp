@@ -76,9 +76,9 @@ int main(int argc, char** argv) {
       30000);
 
   // Tick a handful of books and download them. The site may fault some of
-  // them (scripts/run.sh has it cut one and stall another), so waiting ends
-  // once all but two have finished, and a second later, when the cut one has
-  // reported where it stopped.
+  // them (scripts/run.sh has it send one slowly and stall another), so
+  // waiting ends once all but two have finished, and a second later, when the
+  // slow one has reported part of its way.
   const int ticked = std::min(kTickedBooks, quill::toolkit::list_view_count("列表"));
   for (int row = 0; row < ticked; ++row) quill::toolkit::set_tick_state("列表", row, 1);
   if (ticked > 0) {

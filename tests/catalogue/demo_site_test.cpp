@@ -67,10 +67,13 @@ TEST(DemoSite, ArchivesHaveTheirLengthAndTheSameBytesEveryTime) {
 
 TEST(DemoSite, ServesTheFaultsItIsAskedFor) {
   DemoOptions options = small_archives();
-  const std::string no_length = "/file/7000001_1.rar", cut = "/file/7000002_1.rar", missing = "/file/7000003_1.rar";
+  const std::string no_length = "/file/7000001_1.rar", cut = "/file/7000002_1.rar", missing = "/file/7000003_1.rar",
+                    slow = "/file/7000004_1.rar";
   options.faults[no_length] = Fault::missing_length;
   options.faults[cut] = Fault::cut_half_way;
   options.faults[missing] = Fault::not_found;
+  options.faults[slow] = Fault::slow;
+  options.stall = std::chrono::milliseconds(300);
   DemoSite site(options);
   ASSERT_TRUE(site.start());
 
@@ -83,11 +86,20 @@ TEST(DemoSite, ServesTheFaultsItIsAskedFor) {
   EXPECT_NE(half.headers.find("Content-Length: " + std::to_string(full)), std::string::npos);
   EXPECT_LE(half.bytes.size(), full / 2);
 
+  // A slow archive takes its time but is the whole archive.
+  auto slow_start = std::chrono::steady_clock::now();
+  Fetched slowly = fetch(site.base_url() + slow);
+  EXPECT_GE(std::chrono::steady_clock::now() - slow_start, std::chrono::milliseconds(250));
+  std::string whole;
+  demo::archive_bytes(7000004, 0, demo::archive_size(7000004, options.min_archive_size, options.max_archive_size),
+                      whole);
+  EXPECT_EQ(slowly.bytes, whole);
+
   EXPECT_EQ(fetch(site.base_url() + missing).status.substr(0, 3), "404");
   EXPECT_EQ(fetch(site.base_url() + "/class_99.html").status.substr(0, 3), "404");
   EXPECT_EQ(fetch(site.base_url() + "/class_7_3.html").status.substr(0, 3), "404");  // past the last page
 
-  std::vector<std::string> expected = {no_length, cut, missing, "/class_99.html", "/class_7_3.html"};
+  std::vector<std::string> expected = {no_length, cut, slow, missing, "/class_99.html", "/class_7_3.html"};
   EXPECT_EQ(site.request_paths(), expected);
   for (const auto& request : site.requests()) EXPECT_EQ(request.method, "GET");
 }

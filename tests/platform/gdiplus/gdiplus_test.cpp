@@ -203,9 +203,13 @@ TEST_F(GdiplusTest, TextOfCharactersNoFontHoldsStaysInsideItsRectangle) {
     GdipGraphicsClear(g, 0xFFFFFFFF);
     const RectF layout{10, 10, 60, 12};
     EXPECT_EQ(GdipDrawString(g, text, -1, font, &layout, nullptr, brush), Ok);
-    for (int y = 0; y < 40; ++y)
-      for (int x = 0; x < 200; ++x)
-        if (!(x >= 10 && x < 70 && y >= 10 && y < 22)) ASSERT_EQ(pixel(x, y), 0xFFFFFFFFu) << x << ", " << y;
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        if (!(x >= 10 && x < 70 && y >= 10 && y < 22)) {
+          ASSERT_EQ(pixel(x, y), 0xFFFFFFFFu) << x << ", " << y;
+        }
+      }
+    }
   }
   GdipDeleteBrush(brush);
   GdipDeleteFont(font);

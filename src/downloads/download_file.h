@@ -21,7 +21,9 @@
 //    archive). A row at 100 % thus stands over its own complete archive.
 //  - while the received count grows, every 10 ms the routine gets
 //    (number, Content-Length, received * 100 / Content-Length, elapsed ms
-//    since set-up); after the last read one final call with 100 % and the
+//    since set-up), as long as part of the body is still missing (100 % is
+//    only ever the final call); after the last read and the rename into
+//    place one final call with 100 % and the
 //    elapsed value read just after the previous report plus 50. Elapsed time
 //    and time-outs count from the transfer's own start, not from its wait.
 //  - a failed request, a status other than 2xx, a missing or zero length, a

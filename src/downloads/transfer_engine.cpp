@@ -234,8 +234,10 @@ bool TransferEngine::look_at(Transfer& t) {
       break;
   }
   std::int64_t received = t.received.load(std::memory_order_acquire);
-  if (received > 0 && received > t.last_seen) {
-    std::int64_t total = t.total.load(std::memory_order_relaxed);
+  std::int64_t total = t.total.load(std::memory_order_relaxed);
+  // A whole body is not yet an archive in place: 100 % waits for the final
+  // report, after the rename.
+  if (received > 0 && received > t.last_seen && received < total) {
     if (t.progress)
       t.progress(t.number, total, static_cast<std::int32_t>(received * 100 / total), elapsed_since(t.started));
     t.last_seen = received;

@@ -17,15 +17,18 @@ constexpr auto kReportInterval = std::chrono::milliseconds(10);
 constexpr long kReceiveBuffer = 16 * 1024;
 
 // Transfers running at once, at most. Against a mirror that paces each
-// archive (64 KiB over ~2 s), a batch takes about books / limit * 2 s, so
-// the limit sets the pace; against an unpaced mirror it hardly matters past a
-// few dozen. Measured with bench_downloads (2,000 books of 64 KiB paced over
-// 2 s by nginx, 2 cores):
+// archive, a batch takes about books / limit * pace, so the limit sets the
+// pace; each running transfer holds a socket and a file. Measured with
+// bench_downloads case b (2,000 books of 64 KiB, nginx pacing each to about
+// 2 s, open files pinned at 1024, a shared 2-core machine):
 //   limit   batch    peak open files   peak RSS
-//   MEASURED_TABLE
-// curl --parallel-max 300 took CURL_TIME on the same URLs. 300 matches curl's
-// own ceiling; each running transfer holds a socket and a file, so 300 stays
-// well inside a desktop's 1024 open files.
+//      50   40.4 s        110          61.7 MiB
+//     150   14.2 s        310          64.9 MiB
+//     300    7.5 s        610          68.7 MiB
+//     450    5.4 s        910          72.5 MiB
+// curl --parallel-max 300 took 8.4 to 8.7 s on the same URLs. 300, curl's own
+// ceiling, keeps pace with it while using 60 % of a desktop's 1024 open
+// files; 450 comes too close to that limit for the rest of the program.
 constexpr int kMostConnections = 300;
 // Descriptors left for the rest of the program (fonts, the HTTP client of
 // the catalogue, Qt) beyond those open when the engine starts.

@@ -81,15 +81,16 @@ bool ArchiveFile::commit() {
 bool ArchiveFile::link_partial() {
   if (part_path_.empty()) return false;
   // A hard link fails when the name is taken, where a rename would replace.
-  if (link(part_path_.c_str(), path_.c_str()) != 0) return false;
-  unlink(part_path_.c_str());
-  part_path_.clear();
-  return true;
+  bool linked = link(part_path_.c_str(), path_.c_str()) == 0;
+  if (linked) unlink(part_path_.c_str());
+  part_path_.clear();  // the part file, if any, is left on disk
+  return linked;
 }
 
 void ArchiveFile::keep_partial() {
   close();
-  if (!link_partial()) discard();
+  std::string part = part_path_;
+  if (!link_partial()) unlink(part.c_str());
 }
 
 void ArchiveFile::discard() {

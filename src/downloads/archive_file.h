@@ -46,8 +46,9 @@ class ArchiveFile final {
   void keep_partial();
   void discard();
   // Leaves the file open and links the part file under the archive's name
-  // when nothing stands there; the part file stays otherwise. For the exit
-  // routine, while the transfer thread may still write. True when linked.
+  // when nothing stands there; the part file stays otherwise, and is no
+  // longer this object's to remove. For the exit routine, while the transfer
+  // thread may still write. True when linked.
   bool link_partial();
 
  private:

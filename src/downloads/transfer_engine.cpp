@@ -157,9 +157,12 @@ void TransferEngine::start_queued() {
     pending_.clear();
   }
   int limit = limit_.load();
-  // Idle kept-alive connections count too: sockets never exceed the limit.
-  curl_multi_setopt(multi_.get(), CURLMOPT_MAX_TOTAL_CONNECTIONS, static_cast<long>(limit));
-  curl_multi_setopt(multi_.get(), CURLMOPT_MAXCONNECTS, static_cast<long>(limit));
+  if (limit != applied_limit_) {
+    // Idle kept-alive connections count too: sockets never exceed the limit.
+    curl_multi_setopt(multi_.get(), CURLMOPT_MAX_TOTAL_CONNECTIONS, static_cast<long>(limit));
+    curl_multi_setopt(multi_.get(), CURLMOPT_MAXCONNECTS, static_cast<long>(limit));
+    applied_limit_ = limit;
+  }
   while (running_ < limit && !queue_.empty()) {
     std::shared_ptr<Transfer> t = std::move(queue_.front());
     queue_.pop_front();

@@ -101,6 +101,7 @@ class TransferEngine final {
   std::vector<std::shared_ptr<Transfer>> pending_;
   std::deque<std::shared_ptr<Transfer>> queue_;  // transfer thread
   int running_ = 0;                              // transfer thread
+  int applied_limit_ = 0;                        // transfer thread
   std::atomic<int> running_count_{0};
 
   std::mutex clock_mutex_;

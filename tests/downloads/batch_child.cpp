@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "batch" && argc == 6) return batch(std::atol(argv[2]), argv[3], argv[4], std::atoi(argv[5]));
   if (mode == "exit" && argc == 4) return exit_midway(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: download_batch_child batch <open files> <base> <folder> <count>\n"
-                       "       download_batch_child exit <base> <folder>\n");
+  std::fprintf(stderr,
+               "usage: download_batch_child batch <open files> <base> <folder> <count>\n"
+               "       download_batch_child exit <base> <folder>\n");
   return 2;
 }

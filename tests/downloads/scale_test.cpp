@@ -3,12 +3,11 @@
 // never answers, a mirror that refuses, a batch far larger than the
 // open-file limit, and what stays on disk when the program ends midway.
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -142,8 +141,8 @@ TEST_F(DownloadScaleTest, TransfersBeyondTheLimitWaitAndAllArrive) {
 TEST_F(DownloadScaleTest, TwoTransfersToOneName) {
   struct Case {
     const char* name;
-    const char* gates[2];       // the URLs differ by their gates
-    std::size_t sizes[2];       // the bodies of the two URLs
+    const char* gates[2];  // the URLs differ by their gates
+    std::size_t sizes[2];  // the bodies of the two URLs
     bool earlier_released_first;
     bool earlier_at_100;
   };
@@ -164,7 +163,8 @@ TEST_F(DownloadScaleTest, TwoTransfersToOneName) {
       return [&, call](std::int32_t, std::int64_t, std::int32_t percent, std::int64_t) {
         std::lock_guard lock(mutex);
         last_percent[call] = percent;
-        if (percent == 100 && read_file(path) != body_of(c.sizes[call])) wrong.push_back("call " + std::to_string(call));
+        if (percent == 100 && read_file(path) != body_of(c.sizes[call]))
+          wrong.push_back("call " + std::to_string(call));
       };
     };
     for (int call = 0; call < 2; ++call) {

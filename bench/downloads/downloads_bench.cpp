@@ -358,10 +358,6 @@ BatchFigures run_batch(const Case& c) {
   noting = true;
 
   QEventLoop loop;
-  QTimer done_check;
-  QObject::connect(&done_check, &QTimer::timeout, [&] {
-    if (batch_ended(first, static_cast<std::size_t>(c.books))) loop.quit();
-  });
   // The event loop's stalls: the longest gap between two runs of a 1 ms
   // timer, less its interval; and the same gap less the time the UI thread
   // spent runnable but waiting for a CPU (a shared machine's share).
@@ -379,12 +375,21 @@ BatchFigures run_batch(const Case& c) {
   });
   auto start = Clock::now();
   button->click();
-  done_check.start(2);
+  // The end is watched off the UI thread, so that the locks it takes do not
+  // weigh on the UI thread's figures.
+  std::thread watcher([&] {
+    while (!batch_ended(first, static_cast<std::size_t>(c.books))) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    QMetaObject::invokeMethod(
+        &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+  });
   heartbeat.start(1);
   last_beat = Clock::now();
   last_wait = cpu_wait_ms();
   loop.exec();
   figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  watcher.join();
   noting = false;
   figures.peak_files = files.peak();
   figures.peak_rss_mib = status_mib("VmHWM");

@@ -15,7 +15,7 @@ packages=(
   gcc-mingw-w64-i686
   fonts-wqy-zenhei fonts-droid-fallback fontconfig libfontconfig-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
-  libbenchmark-dev hyperfine
+  libbenchmark-dev hyperfine nginx-light
   clang clang-format libclang-rt-14-dev
   xvfb xauth
   desktop-file-utils appstream

@@ -1,16 +1,33 @@
-// A batch of 300 ticked books of 512 KiB each: the real program's window
-// (offscreen) scrapes the catalogue once, then each iteration clicks
-// "一键下载" and runs the event loop until every archive is complete (every
-// task at 100 %, every worker and transfer ended). The peer, measured in the
-// same run, is `curl --parallel --parallel-max 300` fetching the same 300
-// URLs into files. The demo site runs as a process of its own, so that the
-// memory reported is the program's. Also reported: the peak resident memory
-// of this process and the UI thread's longest event-loop stall during a
-// batch.
+// Batches of ticked books through the real program's window (offscreen):
+// each iteration clicks "一键下载" and runs the event loop until the batch has
+// ended (the dispatcher done, every worker and transfer settled). Each case
+// runs side by side with `curl --parallel --parallel-max 300` fetching the
+// same URLs into files, in the same run. Select cases with
+// --benchmark_filter (e.g. 'B_' for case b only):
+//   A_  300 books of 512 KiB from the demo mirror; 7 repetitions,
+//       interleaved at random with curl's, medians compared.
+//   B_  2,000 books of 64 KiB from nginx, each archive paced to about 2 s.
+//   C_  10,000 books of 16 KiB from nginx; an archive this small fits in
+//       the first second's allowance of the pacing, so it comes at once.
+//   D_  a soak: 10 batches of 300 (case A's catalogue), no peer.
+// --connection_limit=N runs the program with that many transfers at once
+// instead of the limit it chooses (to measure the choice).
+// The catalogue sites and nginx run as processes of their own, started here
+// with their own configuration on free loopback ports, so that the memory
+// and files counted are the program's. The program's open-file limit is
+// pinned at 1024 (soft and hard), as on a desktop. Reported per case:
+// fraction completed, time against curl, peak open files, peak resident
+// memory, the UI thread's longest stall, and the latency from an archive's
+// completion on disk (its rename into place: the file's change time) to its
+// row's first paint at 100 %.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,11 +35,17 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <random>
 #include <thread>
+#include <unordered_map>
 
 #include "app/startup.h"
 #include "catalogue/catalogue_scraper.h"
@@ -31,7 +54,9 @@
 #include "downloads/download_file.h"
 #include "downloads/download_worker.h"
 #include "downloads/task_list.h"
+#include "platform/codepage.h"
 #include "platform/toolkit.h"
+#include "presentation/download_item_painter.h"
 #include "support/ratio_reporter.h"
 
 extern char** environ;
@@ -40,35 +65,71 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using Millis = std::chrono::duration<double, std::milli>;
 
-constexpr int kBooks = 300;
-constexpr int kBooksPerPage = 20;
-constexpr std::size_t kArchive = 512 * 1024;
+constexpr long kOpenFiles = 1024;
+constexpr const char* kCurlParallel = "300";
 
-std::string base_url;
+struct Case {
+  const char* name;
+  int books;
+  int books_per_page;
+  std::size_t archive;
+  bool from_nginx;
+  // Filled by prepare(): the catalogue site and the archive URLs.
+  pid_t site = -1;
+  std::string site_base;
+  std::vector<std::string> urls;
+};
+
+Case case_a{"a", 300, 20, 512 * 1024, false, -1, {}, {}};
+Case case_b{"b", 2000, 100, 64 * 1024, true, -1, {}, {}};
+Case case_c{"c", 10000, 100, 16 * 1024, true, -1, {}, {}};
+
 std::string work_folder;
-std::vector<std::string> archive_urls;
-double longest_stall_ms = 0;
+pid_t nginx = -1;
+std::string nginx_base;
+const Case* shown_case = nullptr;  // whose catalogue the window lists
 
-// Starts quill_demo_site on a free port and reads the port it prints.
-pid_t start_demo_site() {
-  int out[2];
-  if (pipe(out) != 0) return -1;
+// What one batch of the program showed.
+struct BatchFigures {
+  double seconds = 0;
+  double complete = 0;  // fraction of rows at 100 % over a file of the right size
+  long peak_files = 0;
+  double peak_rss_mib = 0;
+  double stall_ms = 0;
+  double stall_runnable_ms = 0;  // the same less the time it waited for a CPU
+  double latency_median_ms = 0;
+  double latency_max_ms = 0;
+};
+std::map<std::string, BatchFigures> worst;  // per case: the worst figures seen
+std::vector<std::string> soak_lines;
+
+// ---- processes ----------------------------------------------------------
+
+pid_t spawn(const std::vector<std::string>& args, int stdout_fd = -1) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::string pages = std::to_string(kBooks / kBooksPerPage);
-  std::string books = std::to_string(kBooksPerPage);
-  std::string size = std::to_string(kArchive);
-  std::vector<std::string> args = {QUILL_DEMO_SITE, "--port",     "0",  "--pages",    pages, "--books",
-                                   books,           "--min-size", size, "--max-size", size};
+  if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
+  std::vector<std::string> copy = args;
   std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
+  for (auto& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawn(&pid, QUILL_DEMO_SITE, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Starts quill_demo_site on a free port serving `pages` pages of
+// `books_per_page` books and archives of `size` bytes; reads its port.
+pid_t start_demo_site(int pages, int books_per_page, std::size_t size, std::string& base) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  pid_t pid =
+      spawn({QUILL_DEMO_SITE, "--port", "0", "--pages", std::to_string(pages), "--books",
+             std::to_string(books_per_page), "--min-size", std::to_string(size), "--max-size", std::to_string(size)},
+            out[1]);
   close(out[1]);
   std::string line;
   char c;
@@ -77,9 +138,152 @@ pid_t start_demo_site() {
   auto colon = line.rfind(':');
   if (pid <= 0 || colon == std::string::npos) return -1;
   int port = std::atoi(line.c_str() + colon + 1);
-  base_url = "http://127.0.0.1:" + std::to_string(port);
+  base = "http://127.0.0.1:" + std::to_string(port);
   return port > 0 ? pid : -1;
 }
+
+int free_port() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  close(s);
+  return port;
+}
+
+bool accepts(int port) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  bool ok = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(s);
+  return ok;
+}
+
+// nginx from Debian, one process, its own configuration and folders; each
+// response is paced to 21 KiB a second after a first second's worth sent at
+// once (64 KiB in about 2 s).
+pid_t start_nginx() {
+  const std::string dir = work_folder + "/nginx";
+  fs::create_directories(dir + "/root/file");
+  fs::create_directories(dir + "/temp");
+  int port = free_port();
+  {
+    std::ofstream conf(dir + "/nginx.conf");
+    conf << "daemon off;\nmaster_process off;\nworker_processes 1;\nworker_rlimit_nofile 16384;\n"
+         << "error_log " << dir << "/error.log;\npid " << dir << "/nginx.pid;\n"
+         << "events { worker_connections 8192; }\n"
+         << "http {\n  access_log off;\n  sendfile on;\n  keepalive_requests 1000000;\n"
+         << "  client_body_temp_path " << dir << "/temp/body;\n  proxy_temp_path " << dir << "/temp/proxy;\n"
+         << "  fastcgi_temp_path " << dir << "/temp/fastcgi;\n  uwsgi_temp_path " << dir << "/temp/uwsgi;\n"
+         << "  scgi_temp_path " << dir << "/temp/scgi;\n"
+         << "  server {\n    listen 127.0.0.1:" << port << " backlog=4096;\n    root " << dir << "/root;\n"
+         << "    location / { limit_rate 21k; }\n  }\n}\n";
+  }
+  pid_t pid = spawn({"nginx", "-p", dir, "-c", dir + "/nginx.conf"});
+  for (int i = 0; i < 500 && pid > 0 && !accepts(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  nginx_base = "http://127.0.0.1:" + std::to_string(port);
+  return accepts(port) ? pid : -1;
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+// ---- measurements -------------------------------------------------------
+
+long count_entries(const char* folder) {
+  long count = 0;
+  if (DIR* dir = opendir(folder)) {
+    while (readdir(dir) != nullptr) ++count;
+    closedir(dir);
+  }
+  return count - 2;
+}
+long open_files() { return count_entries("/proc/self/fd") - 1; }
+long thread_count() { return count_entries("/proc/self/task"); }
+
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
+double status_mib(const std::string& key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + ":", 0) == 0) return std::atof(line.c_str() + key.size() + 1) / 1024.0;
+  }
+  return 0;
+}
+// Time the calling thread has spent runnable, waiting for a CPU.
+double cpu_wait_ms() {
+  std::ifstream in("/proc/thread-self/schedstat");
+  double running = 0;
+  double waiting = 0;
+  in >> running >> waiting;
+  return waiting / 1e6;
+}
+
+// Starts a new peak resident memory (VmHWM) from the present size.
+void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Counts this process's open files every 5 ms while it lives.
+class FileSampler final {
+ public:
+  FileSampler()
+      : thread_([this] {
+          while (!stop_.load()) {
+            peak_ = std::max(peak_.load(), open_files());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        }) {}
+  ~FileSampler() {
+    stop_ = true;
+    thread_.join();
+  }
+  long peak() const { return peak_.load(); }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<long> peak_{0};
+  std::thread thread_;
+};
+
+// When a file was last changed (its rename into place, for an archive),
+// on the system clock; the kernel's coarse clock, a few ms fine.
+std::chrono::system_clock::time_point changed_at(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return {};
+  return std::chrono::system_clock::time_point(std::chrono::seconds(info.st_ctim.tv_sec) +
+                                               std::chrono::nanoseconds(info.st_ctim.tv_nsec));
+}
+
+// The row painter, wrapped to note when each row is first painted at 100 %.
+std::mutex full_mutex;
+std::unordered_map<int, std::chrono::system_clock::time_point> full_rows;
+std::atomic<bool> noting{false};
+void noting_painter(quill::win::HWND list_box, int row, bool selected) {
+  if (noting.load()) {
+    bool full = false;
+    {
+      std::lock_guard lock(quill::task_list_lock);
+      full = static_cast<std::size_t>(row) < quill::download_tasks.size() && quill::download_tasks[row].percent == 100;
+    }
+    if (full) {
+      std::lock_guard lock(full_mutex);
+      full_rows.try_emplace(row, std::chrono::system_clock::now());
+    }
+  }
+  quill::presentation::paint_download_item(list_box, row, selected);
+}
+
+// ---- the two sides ------------------------------------------------------
 
 void clear_folder(const std::string& folder) {
   std::error_code ignored;
@@ -87,132 +291,310 @@ void clear_folder(const std::string& folder) {
   fs::create_directories(folder, ignored);
 }
 
-bool batch_complete(std::size_t first) {
-  if (!quill::batch_lock.try_lock()) return false;
-  quill::batch_lock.unlock();
-  if (quill::active_workers.load() != 0 || quill::downloads::unsettled_transfers() != 0) return false;
-  std::lock_guard lock(quill::task_list_lock);
-  if (quill::download_tasks.size() < first + kBooks) return false;
-  for (std::size_t i = first; i < first + kBooks; ++i) {
-    if (quill::download_tasks[i].percent != 100) return false;
+// Lists the case's catalogue in the window, every row ticked (untimed).
+void show_catalogue(const Case& c) {
+  if (shown_case == &c) return;
+  std::thread scraper([&] { quill::scrape_catalogue(c.site_base); });
+  while (!quill::catalogue_run_in_progress()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (quill::catalogue_run_in_progress()) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  scraper.join();
+  QCoreApplication::processEvents();
+  for (int row = 0; row < c.books; ++row) quill::toolkit::set_tick_state("列表", row, 1);
+  quill::downloads::set_mirror_base(c.from_nginx ? nginx_base : c.site_base);
+  shown_case = &c;
+}
+
+// Starts the case's catalogue site, lists it once to learn the archive
+// URLs, and for nginx writes the archives into its root.
+bool prepare(Case& c) {
+  if (!c.urls.empty()) return true;
+  c.site = start_demo_site(c.books / c.books_per_page, c.books_per_page, c.archive, c.site_base);
+  if (c.site <= 0) return false;
+  shown_case = nullptr;
+  show_catalogue(c);
+  if (quill::toolkit::list_view_count("列表") < c.books) return false;
+  std::mt19937 random(42);
+  std::string body(c.archive, '\0');
+  for (int row = 0; row < c.books; ++row) {
+    std::string id = quill::text_between(quill::toolkit::cell_text("列表", row, 4), "com/", ".html");
+    if (c.from_nginx) {
+      for (auto& b : body) b = static_cast<char>(random());
+      std::ofstream(work_folder + "/nginx/root/file/" + id + "_1.rar", std::ios::binary) << body;
+    }
+    c.urls.push_back((c.from_nginx ? nginx_base : c.site_base) + "/file/" + id + "_1.rar");
   }
   return true;
 }
 
-void BM_BatchOf300(benchmark::State& state) {
-  const std::string folder = work_folder + "/program/";
-  quill::downloads::set_download_folder(folder);
-  auto* button = qobject_cast<QAbstractButton*>(quill::app::installed_toolkit()->widget("按钮2"));
-  for (auto _ : state) {
-    state.PauseTiming();
-    clear_folder(folder);
-    std::size_t first = quill::download_tasks.size();
-    QEventLoop loop;
-    QTimer done_check;
-    QObject::connect(&done_check, &QTimer::timeout, [&] {
-      if (batch_complete(first)) loop.quit();
-    });
-    // The event loop's stalls: the longest gap between two runs of a 1 ms
-    // timer, less its interval.
-    QTimer heartbeat;
-    auto last_beat = Clock::now();
-    double stall = 0;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-      auto now = Clock::now();
-      stall = std::max(stall, std::chrono::duration<double, std::milli>(now - last_beat).count() - 1.0);
-      last_beat = now;
-    });
-    state.ResumeTiming();
-    auto start = Clock::now();
-    button->click();
-    done_check.start(2);
-    heartbeat.start(1);
-    last_beat = Clock::now();
-    loop.exec();
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    longest_stall_ms = std::max(longest_stall_ms, stall);
-    for (std::size_t i = first; i < first + kBooks; i += 97) {
-      if (quill::download_tasks[i].size_kb != static_cast<int>(kArchive / 1024)) state.SkipWithError("wrong size");
-    }
-  }
+bool batch_ended(std::size_t first, std::size_t books) {
+  if (!quill::batch_lock.try_lock()) return false;
+  quill::batch_lock.unlock();
+  if (quill::active_workers.load() != 0 || quill::downloads::unsettled_transfers() != 0) return false;
+  std::lock_guard lock(quill::task_list_lock);
+  return quill::download_tasks.size() >= first + books;
 }
 
-void BM_CurlParallel300(benchmark::State& state) {
+BatchFigures run_batch(const Case& c) {
+  BatchFigures figures;
+  const std::string folder = work_folder + "/program/";
+  clear_folder(folder);
+  quill::downloads::set_download_folder(folder);
+  show_catalogue(c);
+  auto* button = qobject_cast<QAbstractButton*>(quill::app::installed_toolkit()->widget("按钮2"));
+  std::size_t first = 0;
+  {
+    std::lock_guard lock(quill::task_list_lock);
+    first = quill::download_tasks.size();
+  }
+  {
+    std::lock_guard lock(full_mutex);
+    full_rows.clear();
+  }
+  reset_peak_rss();
+  FileSampler files;
+  noting = true;
+
+  QEventLoop loop;
+  // The event loop's stalls: the longest gap between two runs of a 1 ms
+  // timer, less its interval; and the same gap less the time the UI thread
+  // spent runnable but waiting for a CPU (a shared machine's share).
+  QTimer heartbeat;
+  auto last_beat = Clock::now();
+  double last_wait = cpu_wait_ms();
+  QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+    auto now = Clock::now();
+    double wait = cpu_wait_ms();
+    double gap = Millis(now - last_beat).count() - 1.0;
+    figures.stall_ms = std::max(figures.stall_ms, gap);
+    figures.stall_runnable_ms = std::max(figures.stall_runnable_ms, gap - (wait - last_wait));
+    last_beat = now;
+    last_wait = wait;
+  });
+  auto start = Clock::now();
+  button->click();
+  // The end is watched off the UI thread, so that the locks it takes do not
+  // weigh on the UI thread's figures.
+  std::thread watcher([&] {
+    while (!batch_ended(first, static_cast<std::size_t>(c.books))) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    QMetaObject::invokeMethod(
+        &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+  });
+  heartbeat.start(1);
+  last_beat = Clock::now();
+  last_wait = cpu_wait_ms();
+  loop.exec();
+  figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  watcher.join();
+  noting = false;
+  figures.peak_files = files.peak();
+  figures.peak_rss_mib = status_mib("VmHWM");
+
+  std::vector<double> latencies;
+  int complete = 0;
+  std::lock_guard full_lock(full_mutex);
+  for (std::size_t row = first; row < first + static_cast<std::size_t>(c.books); ++row) {
+    std::string name;
+    bool full = false;
+    {
+      std::lock_guard lock(quill::task_list_lock);
+      name = quill::platform::gbk_to_utf8(quill::download_tasks[row].title) + ".rar";
+      full = quill::download_tasks[row].percent == 100;
+    }
+    std::error_code error;
+    if (full && fs::file_size(folder + name, error) == c.archive && !error) ++complete;
+    auto painted = full_rows.find(static_cast<int>(row));
+    if (full && painted != full_rows.end())
+      latencies.push_back(std::max(0.0, Millis(painted->second - changed_at(folder + name)).count()));
+  }
+  figures.complete = static_cast<double>(complete) / c.books;
+  if (!latencies.empty()) {
+    std::sort(latencies.begin(), latencies.end());
+    figures.latency_median_ms = latencies[latencies.size() / 2];
+    figures.latency_max_ms = latencies.back();
+  }
+  return figures;
+}
+
+double run_curl(const Case& c, bool& ok) {
   const std::string folder = work_folder + "/curl/";
   const std::string config = work_folder + "/curl.config";
+  clear_folder(folder);
   {
     std::ofstream out(config);
-    for (std::size_t i = 0; i < archive_urls.size(); ++i) {
-      out << "url = \"" << archive_urls[i] << "\"\noutput = \"" << folder << i << ".rar\"\n";
+    for (std::size_t i = 0; i < c.urls.size(); ++i) {
+      out << "url = \"" << c.urls[i] << "\"\noutput = \"" << folder << i << ".rar\"\n";
     }
   }
-  std::vector<std::string> args = {"curl", "--parallel", "--parallel-max", "300", "--no-progress-meter", "-f",
-                                   "-K",   config};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  auto start = Clock::now();
+  int status = 0;
+  pid_t pid = spawn({"curl", "--parallel", "--parallel-max", kCurlParallel, "--no-progress-meter", "-f", "-K", config});
+  ok = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void keep_worst(const std::string& name, const BatchFigures& f) {
+  auto [it, fresh] = worst.try_emplace(name, f);
+  if (fresh) return;
+  BatchFigures& w = it->second;
+  w.complete = std::min(w.complete, f.complete);
+  w.peak_files = std::max(w.peak_files, f.peak_files);
+  w.peak_rss_mib = std::max(w.peak_rss_mib, f.peak_rss_mib);
+  w.stall_ms = std::max(w.stall_ms, f.stall_ms);
+  w.stall_runnable_ms = std::max(w.stall_runnable_ms, f.stall_runnable_ms);
+  w.latency_median_ms = std::max(w.latency_median_ms, f.latency_median_ms);
+  w.latency_max_ms = std::max(w.latency_max_ms, f.latency_max_ms);
+}
+
+void program_side(benchmark::State& state, Case& c) {
+  if (!prepare(c)) {
+    state.SkipWithError("cannot set the case up");
+    return;
+  }
   for (auto _ : state) {
-    state.PauseTiming();
-    clear_folder(folder);
-    state.ResumeTiming();
-    auto start = Clock::now();
-    pid_t pid = -1;
-    int status = 0;
-    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
-        !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("curl failed");
-    }
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    BatchFigures f = run_batch(c);
+    state.SetIterationTime(f.seconds);
+    state.counters["complete"] = f.complete;
+    state.counters["peak_files"] = static_cast<double>(f.peak_files);
+    state.counters["peak_rss_MiB"] = f.peak_rss_mib;
+    state.counters["stall_ms"] = f.stall_ms;
+    state.counters["stall_less_cpu_wait_ms"] = f.stall_runnable_ms;
+    state.counters["latency_med_ms"] = f.latency_median_ms;
+    state.counters["latency_max_ms"] = f.latency_max_ms;
+    keep_worst(c.name, f);
   }
 }
 
-BENCHMARK(BM_BatchOf300)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_CurlParallel300)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+void curl_side(benchmark::State& state, Case& c) {
+  if (!prepare(c)) {
+    state.SkipWithError("cannot set the case up");
+    return;
+  }
+  for (auto _ : state) {
+    bool ok = false;
+    state.SetIterationTime(run_curl(c, ok));
+    if (!ok) state.SkipWithError("curl failed");
+  }
+}
+
+void BM_A_Batch300(benchmark::State& state) { program_side(state, case_a); }
+void BM_A_Curl300(benchmark::State& state) { curl_side(state, case_a); }
+void BM_B_Batch2000Paced(benchmark::State& state) { program_side(state, case_b); }
+void BM_B_Curl2000Paced(benchmark::State& state) { curl_side(state, case_b); }
+void BM_C_Batch10000Paced(benchmark::State& state) { program_side(state, case_c); }
+void BM_C_Curl10000Paced(benchmark::State& state) { curl_side(state, case_c); }
+
+// Ten batches of 300 in a row: resident memory, open files and threads
+// after each.
+void BM_D_Soak10x300(benchmark::State& state) {
+  if (!prepare(case_a)) {
+    state.SkipWithError("cannot set the case up");
+    return;
+  }
+  for (auto _ : state) {
+    soak_lines.clear();
+    std::vector<double> rss;
+    double seconds = 0;
+    for (int batch = 1; batch <= 10; ++batch) {
+      BatchFigures f = run_batch(case_a);
+      seconds += f.seconds;
+      rss.push_back(status_mib("VmRSS"));
+      char line[200];
+      std::snprintf(line, sizeof line,
+                    "soak batch %2d: %.0f%% complete, RSS %.1f MiB, open files %ld, threads %ld, stall %.1f ms "
+                    "(%.1f ms less CPU wait)",
+                    batch, f.complete * 100, rss.back(), open_files(), thread_count(), f.stall_ms, f.stall_runnable_ms);
+      soak_lines.push_back(line);
+    }
+    state.SetIterationTime(seconds);
+    state.counters["rss_growth_MiB_per_batch"] = (rss.back() - rss.front()) / (rss.size() - 1);
+    state.counters["rss_growth_MiB_per_batch_after_2"] = (rss.back() - rss[1]) / (rss.size() - 2);
+  }
+}
+
+void paired(benchmark::internal::Benchmark* b, int repetitions) {
+  b->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+  if (repetitions > 1) quill::bench::repeated(b, repetitions);
+}
+
+void register_cases() {
+  paired(benchmark::RegisterBenchmark("BM_A_Batch300", BM_A_Batch300), 7);
+  paired(benchmark::RegisterBenchmark("BM_A_Curl300", BM_A_Curl300), 7);
+  paired(benchmark::RegisterBenchmark("BM_B_Batch2000Paced", BM_B_Batch2000Paced), 1);
+  paired(benchmark::RegisterBenchmark("BM_B_Curl2000Paced", BM_B_Curl2000Paced), 1);
+  paired(benchmark::RegisterBenchmark("BM_C_Batch10000Paced", BM_C_Batch10000Paced), 1);
+  paired(benchmark::RegisterBenchmark("BM_C_Curl10000Paced", BM_C_Curl10000Paced), 1);
+  paired(benchmark::RegisterBenchmark("BM_D_Soak10x300", BM_D_Soak10x300), 1);
+}
+
+void print_case(const quill::bench::RatioReporter& reporter, const char* name, const char* ours, const char* peer,
+                const char* goal) {
+  auto it = worst.find(name);
+  if (it == worst.end()) return;
+  const BatchFigures& f = it->second;
+  double ratio = reporter.ratio(ours, peer);
+  std::printf(
+      "(%s) complete %.1f%%, %.2fx curl, peak open files %ld, peak RSS %.1f MiB, longest UI stall %.1f ms (%.1f ms "
+      "less CPU wait), "
+      "100%% report latency median %.1f ms / max %.1f ms   goal: %s\n",
+      name, f.complete * 100, ratio, f.peak_files, f.peak_rss_mib, f.stall_ms, f.stall_runnable_ms, f.latency_median_ms,
+      f.latency_max_ms, goal);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  std::vector<char*> args = quill::bench::interleaved_arguments(argc, argv);
+  int connection_limit = 0;
+  std::erase_if(args, [&](char* arg) {
+    std::string_view flag = arg;
+    if (!flag.starts_with("--connection_limit=")) return false;
+    connection_limit = std::atoi(arg + flag.find('=') + 1);
+    return true;
+  });
+  int arg_count = static_cast<int>(args.size());
+  register_cases();
+  benchmark::Initialize(&arg_count, args.data());
 
-  pid_t site = start_demo_site();
-  if (site <= 0) {
-    std::fprintf(stderr, "downloads bench: cannot start the demo site\n");
-    return 1;
-  }
   char pattern[] = "/tmp/quill-bench-XXXXXX";
   work_folder = mkdtemp(pattern) ? pattern : "";
-
+  // nginx first, so that the program's pinned limit does not bind it.
+  nginx = start_nginx();
+  if (nginx <= 0) {
+    std::fprintf(stderr, "downloads bench: cannot start nginx (apt-get install nginx-light)\n");
+    return 1;
+  }
   quill::app::start_up();
-  quill::downloads::set_mirror_base(base_url);
-  // The catalogue once, untimed, every row ticked.
-  std::thread scraper([] { quill::scrape_catalogue(base_url); });
-  while (quill::toolkit::list_view_count("列表") < kBooks || quill::catalogue_run_in_progress()) {
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  scraper.join();
-  for (int row = 0; row < kBooks; ++row) {
-    quill::toolkit::set_tick_state("列表", row, 1);
-    std::string id = quill::text_between(quill::toolkit::cell_text("列表", row, 4), "com/", ".html");
-    archive_urls.push_back(base_url + "/file/" + id + "_1.rar");
-  }
+  rlimit files{kOpenFiles, kOpenFiles};
+  setrlimit(RLIMIT_NOFILE, &files);
+  quill::set_row_painter(&noting_painter);
+  if (connection_limit > 0) quill::downloads::set_connection_limit(connection_limit);
 
   quill::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double ours = reporter.real("BM_BatchOf300");
-  double curl = reporter.real("BM_CurlParallel300");
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  if (ours > 0 && curl > 0) std::printf("batch of 300 / curl --parallel: %.2fx (goal <= 1.5)\n", ours / curl);
-  std::printf("peak resident memory: %.1f MiB (goal < 150)\n", usage.ru_maxrss / 1024.0);
-  std::printf("longest UI event-loop stall during a batch: %.1f ms (goal < 100)\n", longest_stall_ms);
 
+  std::printf("connection limit: %d\n", quill::downloads::connection_limit());
+  std::string a_ours = reporter.real("BM_A_Batch300/median") > 0 ? "BM_A_Batch300/median" : "BM_A_Batch300";
+  std::string a_peer = reporter.real("BM_A_Curl300/median") > 0 ? "BM_A_Curl300/median" : "BM_A_Curl300";
+  print_case(reporter, "a", a_ours.c_str(), a_peer.c_str(), "<= 1.0x curl (median), stall < 50 ms");
+  print_case(reporter, "b", "BM_B_Batch2000Paced", "BM_B_Curl2000Paced",
+             "100% complete, <= 1.1x curl, peak RSS < 150 MiB");
+  print_case(reporter, "c", "BM_C_Batch10000Paced", "BM_C_Curl10000Paced",
+             "100% complete, peak RSS < 250 MiB, stall < 50 ms");
+  for (const auto& line : soak_lines) std::printf("%s\n", line.c_str());
+  if (!soak_lines.empty())
+    std::printf("(d) goal: RSS growth <= 0.5 MiB per batch; files and threads level after batch 1\n");
+
+  std::fflush(stdout);
+  for (const Case* c : {&case_a, &case_b, &case_c}) stop(c->site);
+  stop(nginx);
   std::error_code ignored;
   fs::remove_all(work_folder, ignored);
-  kill(site, SIGTERM);
-  waitpid(site, nullptr, 0);
-  std::fflush(stdout);
   _exit(0);  // as the program itself ends: detached threads are not waited for
 }

@@ -236,6 +236,8 @@ void MainWindow::load() {
         break;
       case ControlKind::list_box: {
         auto* list = new OwnerDrawnListBox(parent, window_handle, control_id);
+        // Rows the toolkit holds count before its widget update arrives.
+        list->set_row_count_source([this, name = std::string(entry.name)] { return toolkit_.list_box_count(name); });
         widget = list;
         handle = list->handle();
         break;

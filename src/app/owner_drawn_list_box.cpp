@@ -87,9 +87,21 @@ OwnerDrawnListBox::OwnerDrawnListBox(QWidget* parent, win::HWND parent_window, w
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setSelectionMode(QAbstractItemView::SingleSelection);
   viewport()->setMouseTracking(true);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { keep_geometry(); });
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { keep_geometry(); });
+  connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { keep_geometry(); });
+  connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] { keep_geometry(); });
+  connect(model(), &QAbstractItemModel::modelReset, this, [this] { keep_geometry(); });
+  keep_geometry();
 }
 
-OwnerDrawnListBox::~OwnerDrawnListBox() { win::destroy_window(handle_); }
+OwnerDrawnListBox::~OwnerDrawnListBox() {
+  // The model and the scroll bar outlive this part of the widget and signal
+  // while they are torn down.
+  disconnect(model(), nullptr, this, nullptr);
+  disconnect(verticalScrollBar(), nullptr, this, nullptr);
+  win::destroy_window(handle_);
+}
 
 QSize OwnerDrawnListBox::client_size() const {
   QSize size = contentsRect().size();
@@ -105,6 +117,17 @@ win::RECT OwnerDrawnListBox::item_rect(int row) const {
   rect.right = client_size().width();
   rect.bottom = rect.top + item_height_;
   return rect;
+}
+
+void OwnerDrawnListBox::keep_geometry() {
+  Geometry now{count(), item_height_, verticalScrollBar()->value(), client_size().width()};
+  std::lock_guard lock(geometry_mutex_);
+  geometry_ = now;
+}
+
+void OwnerDrawnListBox::resizeEvent(QResizeEvent* event) {
+  QListWidget::resizeEvent(event);
+  keep_geometry();
 }
 
 win::LRESULT OwnerDrawnListBox::default_procedure(win::HWND, win::UINT message, win::WPARAM wparam,
@@ -123,14 +146,28 @@ win::LRESULT OwnerDrawnListBox::default_procedure(win::HWND, win::UINT message, 
     case win::LB_SETITEMHEIGHT:
       if (lparam <= 0 || lparam > 255) return win::LB_ERR;
       item_height_ = static_cast<int>(lparam);
+      keep_geometry();
       // The delegate's size hint changed; lay the rows out again.
       scheduleDelayedItemsLayout();
       viewport()->update();
       return 0;
     case win::LB_GETITEMRECT: {
       auto* rect = reinterpret_cast<win::RECT*>(lparam);
-      if (rect == nullptr || wparam >= static_cast<win::WPARAM>(count())) return win::LB_ERR;
-      *rect = item_rect(static_cast<int>(wparam));
+      if (rect == nullptr) return win::LB_ERR;
+      if (QThread::currentThread() == thread()) {
+        if (wparam >= static_cast<win::WPARAM>(count())) return win::LB_ERR;
+        *rect = item_rect(static_cast<int>(wparam));
+        return 1;
+      }
+      Geometry g;
+      {
+        std::lock_guard lock(geometry_mutex_);
+        g = geometry_;
+      }
+      const int rows = row_count_source_ ? row_count_source_() : g.rows;
+      if (wparam >= static_cast<win::WPARAM>(rows)) return win::LB_ERR;
+      const int top = static_cast<int>(wparam) * g.item_height - g.scroll;
+      *rect = win::RECT{0, top, g.width, top + g.item_height};
       return 1;
     }
     default:
@@ -198,6 +235,7 @@ void OwnerDrawnListBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void OwnerDrawnListBox::paintEvent(QPaintEvent*) {
+  keep_geometry();
   win::resize_backing_image(handle_, viewport()->size());
   win::HDC dc = win::GetDC(handle_);
   if (dc == nullptr) return;

@@ -13,11 +13,17 @@
 // answered by the default procedure.
 //
 // Threads: the widget and its procedures belong to the UI thread; messages
-// from other threads are carried there by SendMessageA. The backing image may
-// be drawn on from any thread (GetDC); it shows on the next repaint.
+// from other threads are carried there by SendMessageA, except LB_GETITEMRECT,
+// which is answered on the sender's thread from a copy of the list's geometry
+// (row count, row height, scroll position, client width) that the UI thread
+// keeps current, so that painting a row from a progress thread costs no round
+// trip through the UI thread. The backing image may be drawn on from any
+// thread (GetDC); it shows on the next repaint.
 
 #include <QListWidget>
 #include <atomic>
+#include <functional>
+#include <mutex>
 
 #include "platform/window_host.h"
 
@@ -31,6 +37,11 @@ class OwnerDrawnListBox final : public QListWidget, public win::WindowHost {
   OwnerDrawnListBox& operator=(const OwnerDrawnListBox&) = delete;
 
   win::HWND handle() const { return handle_; }
+  // Where LB_GETITEMRECT from another thread reads the row count: the
+  // toolkit's own count, which holds rows whose widget update is still on
+  // its way (a writer's later message finds its rows). Set once, before the
+  // list is used from other threads; without it, the widget's count.
+  void set_row_count_source(std::function<int()> source) { row_count_source_ = std::move(source); }
   int item_height() const { return item_height_; }
   // The client area: the rows' area inside the frame, without a shown
   // scroll bar. Right also before the list was first shown.
@@ -39,17 +50,31 @@ class OwnerDrawnListBox final : public QListWidget, public win::WindowHost {
   win::LRESULT default_procedure(win::HWND window, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) override;
   QObject* message_target() override { return this; }
   void backing_changed() override;
+  bool answers_on_any_thread(win::UINT message) const override { return message == win::LB_GETITEMRECT; }
 
  protected:
   bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // Sends `message` for a Qt input event; the default procedure lets the list
   // handle `event` as usual. True when the event was consumed either way.
   bool route_input(win::UINT message, win::WPARAM wparam, win::LPARAM lparam, QEvent* event);
   win::RECT item_rect(int row) const;
+  // UI thread: copies what item_rect reads for other threads.
+  void keep_geometry();
+
+  struct Geometry {
+    int rows = 0;
+    int item_height = 16;
+    int scroll = 0;
+    int width = 0;
+  };
+  std::function<int()> row_count_source_;
+  mutable std::mutex geometry_mutex_;
+  Geometry geometry_;
 
   win::HWND parent_window_;
   win::UINT control_id_;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "catalogue/catalogue_scraper.h"
+#include "downloads/download_file.h"
 #include "downloads/task_list.h"
 
 namespace quill::app {
@@ -27,6 +28,8 @@ void create_process_objects() {
 }
 
 void release_process_objects() {
+  // Archives being written stay on disk as far as they were written.
+  downloads::keep_partial_archives();
   // 1. skin_module: destruction leaves the skin engine mapped and attached.
   skin_module_object.reset();
   // 2. The subclasses, main window first; destruction detaches.

@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <sys/resource.h>
+
 #include <QApplication>
 
 #include "app/handlers.h"
@@ -31,7 +33,17 @@ gdiplus::ULONG_PTR gdiplus_token = 0;
 
 QtToolkit* installed_toolkit() { return toolkit_instance; }
 
+void raise_open_file_limit() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max) return;
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+}
+
 void start_up() {
+  // More transfers may run at once where the system allows more open files
+  // (the downloads fit their connection limit to it, whatever it is).
+  raise_open_file_limit();
   // 1. The window toolkit.
   toolkit_instance = new QtToolkit();
   toolkit::install_backend(toolkit_instance);

@@ -15,6 +15,8 @@
 namespace quill::app {
 
 void start_up();
+// Raises the soft open-file limit to the hard limit; start_up does it first.
+void raise_open_file_limit();
 [[noreturn]] void run_message_loop();
 
 // The toolkit start_up installed; nullptr before.

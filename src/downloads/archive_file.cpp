@@ -6,12 +6,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "downloads/download_file.h"
 
 namespace quill::downloads {
+namespace {
 
-ArchiveFile::~ArchiveFile() { close(); }
+// Longest file name most Linux file systems take.
+constexpr std::size_t kNameMax = 255;
+
+}  // namespace
+
+ArchiveFile::~ArchiveFile() { discard(); }
 
 void ArchiveFile::close() {
   if (fd_ >= 0) ::close(fd_);
@@ -28,15 +35,25 @@ bool ArchiveFile::folder_exists(const std::string& folder) {
   return !folder.empty() && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool ArchiveFile::create(const std::string& folder, const std::string& name) {
-  if (fd_ >= 0 || !usable_name(name)) return false;
+std::string ArchiveFile::join(const std::string& folder, const std::string& name) {
   std::string path = folder;
   if (!path.empty() && path.back() != '/') path += '/';
-  path += name;
+  return path + name;
+}
+
+bool ArchiveFile::create(const std::string& folder, const std::string& name, std::int32_t number) {
+  if (fd_ >= 0 || !usable_name(name)) return false;
+  // The process id keeps two programs writing into one folder apart; a name
+  // too long for a suffix gets a part name of its own.
+  std::string suffix = "." + std::to_string(getpid()) + "-" + std::to_string(number) + ".part";
+  std::string part_name = name.size() + suffix.size() <= kNameMax ? name + suffix : "quill" + suffix;
+  path_ = join(folder, name);
+  part_path_ = join(folder, part_name);
   // Removing first, then creating exclusively without following links, keeps
   // every write inside the folder even when a link of that name points out.
-  unlink(path.c_str());
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  unlink(part_path_.c_str());
+  fd_ = open(part_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd_ < 0) part_path_.clear();
   return fd_ >= 0;
 }
 
@@ -50,6 +67,36 @@ bool ArchiveFile::write(const char* data, std::size_t size) {
     size -= static_cast<std::size_t>(written);
   }
   return true;
+}
+
+bool ArchiveFile::commit() {
+  close();
+  if (part_path_.empty()) return false;
+  bool renamed = std::rename(part_path_.c_str(), path_.c_str()) == 0;
+  if (!renamed) unlink(part_path_.c_str());
+  part_path_.clear();
+  return renamed;
+}
+
+bool ArchiveFile::link_partial() {
+  if (part_path_.empty()) return false;
+  // A hard link fails when the name is taken, where a rename would replace.
+  bool linked = link(part_path_.c_str(), path_.c_str()) == 0;
+  if (linked) unlink(part_path_.c_str());
+  part_path_.clear();  // the part file, if any, is left on disk
+  return linked;
+}
+
+void ArchiveFile::keep_partial() {
+  close();
+  std::string part = part_path_;
+  if (!link_partial()) unlink(part.c_str());
+}
+
+void ArchiveFile::discard() {
+  close();
+  if (!part_path_.empty()) unlink(part_path_.c_str());
+  part_path_.clear();
 }
 
 }  // namespace quill::downloads

@@ -2,14 +2,19 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "downloads/archive_file.h"
+#include "downloads/archive_names.h"
 #include "downloads/transfer_engine.h"
 
 namespace quill::downloads {
 namespace {
 
-std::atomic<std::int32_t> calls{0};
+// Numbers are handed out and names entered in one step, so that a later
+// number is always a later entry under its name.
+std::mutex numbering;
+std::int32_t calls = 0;
 std::atomic<long> time_out{10000};
 
 }  // namespace
@@ -17,6 +22,14 @@ std::atomic<long> time_out{10000};
 void set_transfer_time_out_ms(long time_out_ms) { time_out.store(time_out_ms); }
 
 std::int64_t unsettled_transfers() { return TransferEngine::instance().unsettled(); }
+
+void set_connection_limit(int limit) { TransferEngine::instance().set_connection_limit(limit); }
+
+int connection_limit() { return TransferEngine::instance().connection_limit(); }
+
+int running_transfers() { return TransferEngine::instance().running(); }
+
+void keep_partial_archives() { ArchiveNames::instance().keep_partial_archives(); }
 
 }  // namespace quill::downloads
 
@@ -26,10 +39,15 @@ void download_file(const std::string& url, const std::string& folder, const std:
                    ProgressRoutine progress) {
   using namespace downloads;
   auto transfer = std::make_shared<Transfer>();
-  transfer->number = calls.fetch_add(1) + 1;
-  transfer->setup = std::chrono::steady_clock::now();
   // A name that is no plain file name keeps its number and writes nothing.
-  if (!ArchiveFile::usable_name(file_name)) return;
+  bool usable = ArchiveFile::usable_name(file_name);
+  if (usable) transfer->path = ArchiveFile::join(folder, file_name);
+  {
+    std::lock_guard lock(numbering);
+    transfer->number = ++calls;
+    if (usable) ArchiveNames::instance().enter(transfer->path, transfer->number, url);
+  }
+  if (!usable) return;
   transfer->url = url;
   transfer->folder = folder;
   transfer->file_name = file_name;

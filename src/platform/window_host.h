@@ -28,6 +28,13 @@ class WindowHost {
   virtual QObject* message_target() = 0;
   // Any thread: the backing image changed; repaint from it soon.
   virtual void backing_changed() = 0;
+  // True for a message that only asks for state the host keeps readable on
+  // any thread: sent from another thread, it runs the procedures on the
+  // sender's thread instead of waiting for the window's thread.
+  virtual bool answers_on_any_thread(UINT message) const {
+    static_cast<void>(message);
+    return false;
+  }
 };
 
 // A new window handle for a widget, child of `parent` (nullptr for a top-level

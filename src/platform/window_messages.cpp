@@ -149,7 +149,7 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     before = before_sent_message();
   }
   if (target == nullptr) return 0;
-  if (QThread::currentThread() == target->thread()) {
+  if (QThread::currentThread() == target->thread() || window->host->answers_on_any_thread(message)) {
     return window->procedure.load()(window, message, wparam, lparam);
   }
   // Run on the window's thread and wait. The window may be destroyed before

@@ -11,6 +11,9 @@
 // Threads: SendMessageA may be called from any thread; it runs the procedure
 // on the window's own thread and waits for the result. No lock of the caller
 // may be held across it that the window's thread could be waiting for.
+// Queries that the window's host answers from state readable on any thread
+// (WindowHost::answers_on_any_thread, such as a list box's LB_GETITEMRECT)
+// run the procedures on the sender's thread without that round trip.
 // Not supported: posted messages, hooks, non-client messages.
 
 #include <functional>

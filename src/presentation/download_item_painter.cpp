@@ -79,6 +79,9 @@ void paint_download_item(win::HWND list_box, std::int32_t row, bool selected) {
   if (win::SendMessageA(list_box, win::LB_GETITEMRECT, static_cast<win::WPARAM>(row),
                         reinterpret_cast<win::LPARAM>(&item_rect)) == win::LB_ERR)
     return;
+  // A row scrolled out of the client area would draw nothing that shows.
+  const int client_height = toolkit::client_height(kDownloadList);
+  if (client_height > 0 && (item_rect.bottom <= 0 || item_rect.top >= client_height)) return;
   const int w = item_rect.right - item_rect.left;
   const int h = item_rect.bottom - item_rect.top;
   DownloadTask task;

@@ -20,8 +20,9 @@
 
 namespace quill::presentation {
 
-// Repaints row `row` of the list box `list_box`. A row outside the list, or
-// one without a task, draws nothing.
+// Repaints row `row` of the list box `list_box`. A row outside the list, one
+// without a task, or one scrolled wholly out of the client area (nothing of
+// it would show) draws nothing.
 void paint_download_item(win::HWND list_box, std::int32_t row, bool selected);
 
 // WM_DRAWITEM: paints the list box row it names and returns 1 (not passed on),

@@ -298,13 +298,16 @@ TEST(BatchExitChild, CloseDuringABatch) {
     toolkit::set_tick_state(kCatalogue, row, 1);
   }
   click("按钮2");
+  // Each body is written to a part file beside its archive until complete.
   pump_until([&] {
-    for (int row = 0; row < 8; ++row) {
-      std::error_code missing;
-      auto size = fs::file_size(std::string(folder) + "/book" + std::to_string(row) + ".rar", missing);
-      if (missing || size == 0) return false;
+    std::size_t halves = 0;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+      const std::string name = entry.path().filename().string();
+      const std::string row = name.substr(4, name.find('.') - 4);  // "book<row>.rar.<pid>-<n>.part"
+      if (name.ends_with(".part") && entry.file_size(ignored) == (1000 + row.size() * 777) / 2) ++halves;
     }
-    return true;
+    return halves == 8;
   });
   app::installed_toolkit()->widget(toolkit::kMainWindow)->close();
   ADD_FAILURE() << "the process went on after the window was closed";

@@ -44,7 +44,7 @@ void expect_complete_sequence(const std::vector<Report>& reports, std::int64_t s
       EXPECT_GE(reports[i].elapsed, reports[i - 1].elapsed) << name << " report " << i;
     }
     if (i + 1 < reports.size()) {
-      EXPECT_LE(reports[i].percent, 100) << name << " report " << i;
+      EXPECT_LT(reports[i].percent, 100) << name << " report " << i << ": 100 % before the archive was in place";
     }
   }
   if (reports.size() == 1) {

@@ -6,9 +6,12 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quill::test {
@@ -31,12 +34,17 @@ inline std::string body_of(std::size_t size) {
 //   /excess/<n>    announces n bytes, sends 2n
 //   /slow/<n>      n bytes with Content-Length, 8 KiB every 4 ms
 //   /huge          announces 3 GiB, sends 64 KiB, closes
+//   /paced/<k>/<n> n bytes with Content-Length in four pieces 5 ms apart
+//                  (k only tells the URLs apart); requests being served at
+//                  once are counted (peak_concurrent)
+//   /gate/<g>/<n>  announces n bytes, sends half, waits until open_gate(g),
+//                  then sends the rest
 //   /file/<id>_1.rar  id's body: 1000 + id length * 777 bytes; with
 //                  `stall_files`, only its first half, then a stall of
 //                  `stall_ms` before the connection closes
 class TestServer final {
  public:
-  explicit TestServer(int stall_ms = 0, bool stall_files = false) : stall_ms_(stall_ms) {
+  explicit TestServer(int stall_ms = 0, bool stall_files = false, int threads = 64) : stall_ms_(stall_ms) {
     using httplib::Request;
     using httplib::Response;
     server_.set_logger([this](const Request& req, const Response&) {
@@ -98,12 +106,54 @@ class TestServer final {
         res.set_content(body_of(size), "application/octet-stream");
       }
     });
+    server_.Get(R"(/paced/(\d+)/(\d+))", [this](const Request& req, Response& res) {
+      std::size_t n = std::stoul(req.matches[2]);
+      {
+        std::lock_guard lock(mutex_);
+        peak_concurrent_ = std::max(peak_concurrent_, ++concurrent_);
+      }
+      auto body = std::make_shared<std::string>(body_of(n));
+      // Counted out before the last piece leaves, so that the count never
+      // overlaps the client's next request.
+      auto counted = std::make_shared<bool>(true);
+      auto count_out = [this, counted] {
+        std::lock_guard lock(mutex_);
+        if (std::exchange(*counted, false)) --concurrent_;
+      };
+      res.set_content_provider(
+          n, "application/octet-stream",
+          [body, count_out](size_t offset, size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::size_t piece = std::min(body->size() - offset, (body->size() + 3) / 4);
+            if (offset + piece == body->size()) count_out();
+            sink.write(body->data() + offset, piece);
+            return true;
+          },
+          [count_out](bool) { count_out(); });
+    });
+    server_.Get(R"(/gate/(\w+)/(\d+))", [this](const Request& req, Response& res) {
+      std::string gate = req.matches[1];
+      std::size_t n = std::stoul(req.matches[2]);
+      res.set_content_provider(n, "application/octet-stream",
+                               [this, gate, n](size_t offset, size_t, httplib::DataSink& sink) {
+                                 std::string body = body_of(n);
+                                 if (offset == 0) {
+                                   sink.write(body.data(), n / 2);
+                                   return true;
+                                 }
+                                 std::unique_lock lock(mutex_);
+                                 gate_opened_.wait(lock, [&] { return open_gates_.count(gate) > 0 || stopping_; });
+                                 lock.unlock();
+                                 sink.write(body.data() + offset, n - offset);
+                                 return true;
+                               });
+    });
     // One request per connection, so that stopping never waits for an idle
     // kept-alive connection.
     server_.set_keep_alive_max_count(1);
     // Enough workers and a long enough accept queue for many transfers at
     // once (the library's defaults are 8 workers and a queue of 5).
-    server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    server_.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     server_.set_socket_options([this](int sock) {
       int yes = 1;
       setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -115,6 +165,11 @@ class TestServer final {
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~TestServer() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    gate_opened_.notify_all();
     server_.stop();
     thread_.join();
   }
@@ -125,6 +180,17 @@ class TestServer final {
   std::vector<std::string> paths() {
     std::lock_guard lock(mutex_);
     return paths_;
+  }
+  int peak_concurrent() {
+    std::lock_guard lock(mutex_);
+    return peak_concurrent_;
+  }
+  void open_gate(const std::string& gate) {
+    {
+      std::lock_guard lock(mutex_);
+      open_gates_.insert(gate);
+    }
+    gate_opened_.notify_all();
   }
 
  private:
@@ -148,6 +214,11 @@ class TestServer final {
   std::thread thread_;
   std::mutex mutex_;
   std::vector<std::string> paths_;
+  int concurrent_ = 0;
+  int peak_concurrent_ = 0;
+  std::set<std::string> open_gates_;
+  bool stopping_ = false;
+  std::condition_variable gate_opened_;
 };
 
 }  // namespace quill::test

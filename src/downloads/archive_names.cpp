@@ -1,0 +1,75 @@
+#include "downloads/archive_names.h"
+
+#include <algorithm>
+
+namespace quill::downloads {
+
+ArchiveNames& ArchiveNames::instance() {
+  static ArchiveNames* names = new ArchiveNames();
+  return *names;
+}
+
+void ArchiveNames::enter(const std::string& path, std::int32_t number, const std::string& url) {
+  std::lock_guard lock(mutex_);
+  entries_[path].unsettled.push_back({number, url});
+}
+
+void ArchiveNames::opened(ArchiveFile& file) {
+  std::lock_guard lock(mutex_);
+  if (!exiting_) open_.insert(&file);
+}
+
+bool ArchiveNames::commit(ArchiveFile& file, std::int32_t number, const std::string& url) {
+  std::lock_guard lock(mutex_);
+  if (exiting_) return false;
+  open_.erase(&file);
+  auto entry = entries_.find(file.path());
+  if (entry == entries_.end()) {
+    file.discard();
+    return false;
+  }
+  Entry& e = entry->second;
+  if (e.committed > number) {
+    file.discard();
+    return e.committed_url == url;
+  }
+  if (!file.commit()) return false;
+  e.committed = number;
+  e.committed_url = url;
+  return true;
+}
+
+void ArchiveNames::give_up(ArchiveFile& file) {
+  std::lock_guard lock(mutex_);
+  if (exiting_) return;
+  open_.erase(&file);
+  file.keep_partial();
+}
+
+ArchiveNames::Final ArchiveNames::final_report(const std::string& path, std::int32_t number, const std::string& url) {
+  std::lock_guard lock(mutex_);
+  auto entry = entries_.find(path);
+  if (entry == entries_.end()) return Final::drop;
+  const Entry& e = entry->second;
+  if (e.committed > number && e.committed_url != url) return Final::drop;
+  bool later_other = std::any_of(e.unsettled.begin(), e.unsettled.end(),
+                                 [&](const Transfer& t) { return t.number > number && t.url != url; });
+  return later_other ? Final::wait : Final::report;
+}
+
+void ArchiveNames::leave(const std::string& path, std::int32_t number) {
+  std::lock_guard lock(mutex_);
+  auto entry = entries_.find(path);
+  if (entry == entries_.end()) return;
+  std::erase_if(entry->second.unsettled, [&](const Transfer& t) { return t.number == number; });
+  if (entry->second.unsettled.empty()) entries_.erase(entry);
+}
+
+void ArchiveNames::keep_partial_archives() {
+  std::lock_guard lock(mutex_);
+  exiting_ = true;
+  for (ArchiveFile* file : open_) file->link_partial();
+  open_.clear();
+}
+
+}  // namespace quill::downloads

@@ -144,6 +144,30 @@ TEST_F(WorkerTest, WorkersRegisteringAtOnceGetTheirOwnReports) {
 
 class DispatcherTest : public WorkerTest {};
 
+// The most workers seen alive at once while it watches.
+class MostAlive final {
+ public:
+  MostAlive()
+      : watcher_([this] {
+          while (watching_.load()) {
+            int alive = active_workers.load();
+            if (alive > most_.load()) most_.store(alive);
+            std::this_thread::yield();
+          }
+        }) {}
+  ~MostAlive() { stop(); }
+  void stop() {
+    watching_.store(false);
+    if (watcher_.joinable()) watcher_.join();
+  }
+  int load() const { return most_.load(); }
+
+ private:
+  std::atomic<bool> watching_{true};
+  std::atomic<int> most_{0};
+  std::thread watcher_;
+};
+
 std::vector<std::string> expected_hints(int rows) {
   std::vector<std::string> hints;
   for (int i = 1; i <= rows; ++i) {
@@ -165,22 +189,13 @@ TEST_F(DispatcherTest, TwoClicksRunTwoFullBatchesWithinTheLimit) {
   for (int i = 0; i < kRows; ++i) {
     toolkit_.add_row("b" + std::to_string(i), "http://x.com/book.com/" + std::to_string(i) + ".html", i % 3 != 0);
   }
-  std::atomic<bool> watching{true};
-  std::atomic<int> most{0};
-  std::thread watcher([&] {
-    while (watching.load()) {
-      int alive = active_workers.load();
-      if (alive > most.load()) most.store(alive);
-      std::this_thread::yield();
-    }
-  });
+  MostAlive most;
   std::thread first(dispatch_downloads);
   std::thread second(dispatch_downloads);
   first.join();
   second.join();
   wait_for_workers();
-  watching.store(false);
-  watcher.join();
+  most.stop();
   test::wait_until_settled();
 
   auto twice = expected_hints(kRows);
@@ -197,6 +212,29 @@ TEST_F(DispatcherTest, TwoClicksRunTwoFullBatchesWithinTheLimit) {
     EXPECT_EQ(t.percent, 100) << t.title;
     EXPECT_TRUE(fs::exists(folder() + t.title + ".rar")) << t.title;
   }
+}
+
+TEST_F(DispatcherTest, ALimitBelowOneLetsOneWorkerLiveAtATime) {
+  constexpr int kRows = 30;
+  for (int i = 0; i < kRows; ++i) {
+    toolkit_.add_row("limit" + std::to_string(i), "http://x.com/book.com/" + std::to_string(i) + ".html", i % 2 == 0);
+  }
+  for (const char* limit : {"0", "-3", "abc"}) {
+    toolkit::set_text_property("编辑框3", limit);
+    std::size_t hints_before = toolkit_.hints().size();
+    MostAlive most;
+    dispatch_downloads();
+    wait_for_workers();
+    most.stop();
+    EXPECT_EQ(most.load(), 1) << "limit " << limit;
+    auto hints = toolkit_.hints();
+    EXPECT_EQ(std::vector<std::string>(hints.begin() + static_cast<std::ptrdiff_t>(hints_before), hints.end()),
+              expected_hints(kRows))
+        << "limit " << limit;
+    EXPECT_EQ(toolkit::get_text_property("编辑框2"), "1") << "limit " << limit;
+  }
+  toolkit::set_text_property("编辑框3", "5");
+  test::wait_until_settled();
 }
 
 }  // namespace

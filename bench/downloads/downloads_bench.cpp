@@ -49,7 +49,6 @@
 
 #include "app/startup.h"
 #include "catalogue/catalogue_scraper.h"
-#include "catalogue/text_extraction.h"
 #include "downloads/dispatcher.h"
 #include "downloads/download_file.h"
 #include "downloads/download_worker.h"
@@ -58,6 +57,7 @@
 #include "platform/toolkit.h"
 #include "presentation/download_item_painter.h"
 #include "support/ratio_reporter.h"
+#include "text/text_extraction.h"
 
 extern char** environ;
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/text_extraction.h"
-#include "catalogue/text_rules.h"
 #include "platform/codepage.h"
 #include "support/ratio_reporter.h"
+#include "text/text_extraction.h"
+#include "text/text_rules.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/text_extraction.h"
 #include "platform/codepage.h"
 #include "platform/toolkit.h"
+#include "text/text_extraction.h"
 #include "web/http_client.h"
 
 namespace quill {

@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "catalogue/text_extraction.h"
 #include "downloads/dispatcher.h"
 #include "downloads/download_file.h"
 #include "downloads/task_list.h"
@@ -10,6 +9,7 @@
 #include "platform/com.h"
 #include "platform/toolkit.h"
 #include "quill_config.h"
+#include "text/text_extraction.h"
 
 namespace quill::downloads {
 namespace {

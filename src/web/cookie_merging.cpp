@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "catalogue/text_rules.h"
+#include "text/text_rules.h"
 
 namespace quill {
 namespace {

@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "catalogue/text_extraction.h"
-#include "catalogue/text_rules.h"
 #include "platform/codepage.h"
 #include "platform/toolkit.h"
+#include "text/text_extraction.h"
+#include "text/text_rules.h"
 #include "web/cookie_merging.h"
 #include "web/regex_matcher.h"
 #include "web/request_headers.h"

@@ -5,8 +5,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
-#include "catalogue/text_rules.h"
 #include "platform/codepage.h"
+#include "text/text_rules.h"
 
 namespace quill {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "catalogue/text_rules.h"
+#include "text/text_rules.h"
 
 namespace quill {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "catalogue/text_rules.h"
+#include "text/text_rules.h"
 
 namespace quill {
 namespace {

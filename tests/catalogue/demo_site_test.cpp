@@ -8,8 +8,8 @@
 #include <set>
 #include <thread>
 
-#include "catalogue/text_extraction.h"
 #include "demo/demo_pages.h"
+#include "text/text_extraction.h"
 #include "web/http_client.h"
 
 namespace quill {

@@ -19,7 +19,6 @@
 
 #include "app/startup.h"
 #include "catalogue/catalogue_scraper.h"
-#include "catalogue/text_extraction.h"
 #include "demo/demo_pages.h"
 #include "demo/demo_site.h"
 #include "downloads/dispatcher.h"
@@ -30,6 +29,7 @@
 #include "downloads/test_server.h"
 #include "platform/codepage.h"
 #include "platform/toolkit.h"
+#include "text/text_extraction.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

@@ -1,4 +1,4 @@
-#include "catalogue/text_extraction.h"
+#include "text/text_extraction.h"
 
 #include <gtest/gtest.h>
 

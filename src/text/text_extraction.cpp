@@ -1,7 +1,7 @@
-#include "catalogue/text_extraction.h"
+#include "text/text_extraction.h"
 
-#include "catalogue/text_rules.h"
 #include "platform/toolkit.h"
+#include "text/text_rules.h"
 
 namespace quill {
 

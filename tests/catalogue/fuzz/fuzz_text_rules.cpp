@@ -1,7 +1,7 @@
 // libFuzzer target: the text rules and marker extraction with random texts,
 // markers and parameters. Besides the sanitizers it checks what every caller
-// relies on: a found position holds the needle, the prepared search agrees
-// with the plain one, and cut pieces come from the text.
+// relies on: the fast search finds what a plain character-by-character search
+// finds, and cut pieces come from the text.
 //
 // Fields: control, text, needle (also the start marker), end marker, prefix,
 // suffix.
@@ -28,6 +28,24 @@ bool same(std::string_view a, std::string_view b, bool ignore_case) {
   return true;
 }
 
+// `locate` the plain way: one character at a time from `from`, a byte of
+// 0x80 or above taking the next byte with it.
+int reference_locate(std::string_view text, std::string_view needle, int from, bool ignore_case) {
+  const std::size_t n = text.size();
+  const std::size_t start = static_cast<std::size_t>(std::max(from, 1)) - 1;
+  if (start >= n) return -1;
+  if (needle.empty()) return 1;
+  for (std::size_t i = start; i < n;) {
+    const bool lead = static_cast<unsigned char>(text[i]) >= 0x80;
+    if (lead && i + 1 == n) return -1;
+    if (i + needle.size() <= n && same(text.substr(i, needle.size()), needle, ignore_case)) {
+      return static_cast<int>(i + 1);
+    }
+    i += lead ? 2 : 1;
+  }
+  return -1;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,14 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view suffix = in.text();
 
   const int at = quill::locate(text, needle, from, ignore_case);
-  if (needle.empty()) {
-    // Found at 1 whenever text from `from` on is not empty.
-    FUZZ_CHECK(at == (static_cast<std::size_t>(std::max(from, 1)) <= text.size() ? 1 : -1));
-  } else {
-    FUZZ_CHECK(at == -1 ||
-               (at >= std::max(from, 1) && static_cast<std::size_t>(at - 1) + needle.size() <= text.size()));
-  }
-  if (at > 0) FUZZ_CHECK(same(text.substr(at - 1, needle.size()), needle, ignore_case));
+  FUZZ_CHECK(at == reference_locate(text, needle, from, ignore_case));
   FUZZ_CHECK(quill::Locator(needle, ignore_case).find(text, from) == at);
 
   const std::string between = quill::text_between(text, needle, end_marker, from, ignore_case);

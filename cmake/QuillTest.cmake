@@ -1,7 +1,8 @@
 # quill_add_test(NAME SOURCES ... LIBS ... [QT_MAIN])
 # One GoogleTest executable per subsystem, each case registered with CTest.
 # QT_MAIN links tests/support/qt_test_main.cpp, which creates a QApplication
-# on the offscreen platform before the tests run.
+# on the offscreen platform before the tests run. Each case is labelled with
+# the executable's name (ctest -L), so that CI can run chosen suites.
 function(quill_add_test name)
   cmake_parse_arguments(T "QT_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -16,5 +17,5 @@ function(quill_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300)
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300 LABELS ${name})
 endfunction()

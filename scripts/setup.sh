@@ -3,6 +3,7 @@
 # of apt when all are present), then configures and builds.
 #   QUILL_BUILD_DIR  build folder (default: build)
 #   QUILL_SANITIZE   ON for an AddressSanitizer + UBSan build
+#   QUILL_BENCH      OFF to leave the benchmarks out (default ON)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,7 +36,8 @@ fi
 
 build_dir=${QUILL_BUILD_DIR:-build}
 sanitize=${QUILL_SANITIZE:-OFF}
+bench=${QUILL_BENCH:-ON}
 if [ ! -f "$build_dir/build.ninja" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DQUILL_SANITIZE="$sanitize" >/dev/null
+  cmake -S . -B "$build_dir" -G Ninja -DQUILL_SANITIZE="$sanitize" -DQUILL_BUILD_BENCH="$bench" >/dev/null
 fi
 cmake --build "$build_dir" -j"$(nproc)"

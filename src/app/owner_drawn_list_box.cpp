@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "platform/device_context.h"
+#include "platform/thread_handover.h"
 #include "platform/window_messages.h"
 
 namespace quill::app {
@@ -268,13 +269,11 @@ void OwnerDrawnListBox::backing_changed() {
   if (QThread::currentThread() == thread() && painting_) return;
   if (update_queued_.exchange(true)) return;
   // The call runs only while this widget lives (it is the call's context).
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        update_queued_ = false;
-        viewport()->update();
-      },
-      Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, platform::handed_over([this] {
+                              update_queued_ = false;
+                              viewport()->update();
+                            }),
+                            Qt::QueuedConnection);
 }
 
 }  // namespace quill::app

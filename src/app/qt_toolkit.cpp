@@ -15,6 +15,7 @@
 #include "app/list_view_model.h"
 #include "app/owner_drawn_list_box.h"
 #include "platform/codepage.h"
+#include "platform/thread_handover.h"
 #include "platform/window_messages.h"
 
 namespace quill::app {
@@ -239,8 +240,7 @@ void QtToolkit::flush() {
   if (on_ui_thread()) {
     drain();
   } else if (!drain_queued_.exchange(true)) {
-    QMetaObject::invokeMethod(
-        this, [this] { drain_paced(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, platform::handed_over([this] { drain_paced(); }), Qt::QueuedConnection);
   }
 }
 
@@ -489,7 +489,8 @@ void QtToolkit::close_windows() {
     if (on_ui_thread()) {
       window->hide();
     } else {
-      QMetaObject::invokeMethod(window, &QWidget::hide, Qt::QueuedConnection);
+      QWidget* widget = window;  // the call's context: it runs only while the window lives
+      QMetaObject::invokeMethod(widget, platform::handed_over([widget] { widget->hide(); }), Qt::QueuedConnection);
     }
   }
 }

@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+#include "platform/thread_handover.h"
+
 namespace quill::app {
 
 WidgetHost::WidgetHost(QWidget* widget, win::HWND parent)
@@ -14,8 +16,7 @@ win::LRESULT WidgetHost::default_procedure(win::HWND, win::UINT, win::WPARAM, wi
 void WidgetHost::backing_changed() {
   // Runs only while the widget lives (it is the call's context).
   QWidget* widget = widget_;
-  QMetaObject::invokeMethod(
-      widget, [widget] { widget->update(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(widget, platform::handed_over([widget] { widget->update(); }), Qt::QueuedConnection);
 }
 
 }  // namespace quill::app

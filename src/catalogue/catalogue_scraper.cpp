@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/catalogue_page.h"
 #include "platform/codepage.h"
 #include "platform/toolkit.h"
 #include "text/text_extraction.h"
@@ -43,16 +44,6 @@ constexpr std::array<Category, 8> kCategories = {{
 struct Markers {
   std::string count_start = gbk("<td class=\"tabletitle1\" title=\"页次\">&nbsp;1/");
   std::string count_end = gbk("页&nbsp;</td>\r");
-  std::string area_start = gbk("<input type=\"submit\" value=\"站内搜索\">\r");
-  std::string area_end = gbk("<h2><span class=\"boxhead\">下载栏目导航</span></h2>");
-  std::string name_start = gbk("全集\">");
-  std::string name_end = "</a>";
-  std::string date_start = "mainListDate\"><span class=\"oldDate\">";
-  std::string date_end = "</span>";
-  std::string description_start = "soft_content_1\">";
-  std::string description_end = "</div>\r";
-  std::string link_start = "mainSoftName\"><a href=\"";
-  std::string link_end = "\" title=\"";
   std::string hint_working = gbk("提示：操作中、正在获取...");
   std::string hint_page_head = gbk("提示： 正在获取...  总页数：");
   std::string hint_page_middle = gbk(" 执行第 ");
@@ -81,37 +72,21 @@ class RunGuard final {
   RunGuard& operator=(const RunGuard&) = delete;
 };
 
-// The item taken out of its list, or empty text past the list's end.
-std::string take_item(std::vector<std::string>& items, std::size_t j) {
-  return j < items.size() ? std::move(items[j]) : std::string();
-}
-
-// The four lists of a page, kept from page to page so that their storage is
-// reused.
-struct PageLists {
-  std::vector<std::string> names, dates, descriptions, links;
-};
-
-// Collects one page's books and inserts a row per name at positions 0, 1, 2 …
-// Returns the number of rows added.
-int add_page_rows(const std::string& page, const std::string& catalogue_base, PageLists& lists) {
-  const Markers& m = markers();
-  std::string area = text_between(page, m.area_start, m.area_end);
-  auto& [names, dates, descriptions, links] = lists;
-  all_text_between(area, m.name_start, m.name_end, names);
-  all_text_between(area, m.date_start, m.date_end, dates);
-  all_text_between(area, m.description_start, m.description_end, descriptions);
-  all_text_between(area, m.link_start, m.link_end, links);
-  for (std::size_t j = 0; j < names.size(); ++j) {
+// Inserts a row per book of the page at positions 0, 1, 2 … and returns the
+// number of rows added.
+int add_page_rows(const std::string& text, const std::string& catalogue_base, CataloguePage& page) {
+  const std::size_t count = read_catalogue_page(text, page);
+  for (std::size_t j = 0; j < count; ++j) {
     int row = static_cast<int>(j);
+    CatalogueRow cells = take_catalogue_row(page, j, catalogue_base);
     toolkit::list_view_insert_row(kList, std::string(), row);
-    toolkit::set_cell_text(kList, row, 1, std::move(names[j]));
-    toolkit::set_cell_text(kList, row, 2, take_item(dates, j));
-    toolkit::set_cell_text(kList, row, 3, take_item(descriptions, j));
-    toolkit::set_cell_text(kList, row, 4, j < links.size() ? catalogue_base + links[j] : std::string());
+    toolkit::set_cell_text(kList, row, 1, std::move(cells.name));
+    toolkit::set_cell_text(kList, row, 2, std::move(cells.date));
+    toolkit::set_cell_text(kList, row, 3, std::move(cells.description));
+    toolkit::set_cell_text(kList, row, 4, std::move(cells.link));
     toolkit::process_pending_events();
   }
-  return static_cast<int>(names.size());
+  return static_cast<int>(count);
 }
 
 }  // namespace
@@ -180,7 +155,7 @@ bool scrape_catalogue(const std::string& catalogue_base) {
   int page_count = page_count_value(count_text);
 
   int empty_in_row = 0;
-  PageLists lists;
+  CataloguePage lists;
   for (long long n = 1; n <= page_count; ++n) {
     std::string number = std::to_string(n);
     toolkit::set_text_property(kHint, m.hint_page_head + count_text + m.hint_page_middle + number + m.hint_page_tail);

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "platform/device_context.h"
+#include "platform/thread_handover.h"
 #include "platform/window_host.h"
 
 namespace quill::win {
@@ -155,14 +156,16 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   // Run on the window's thread and wait. The window may be destroyed before
   // the call arrives (its handle is checked again there); if the target object
   // goes away first, Qt drops the call and releases the wait.
+  // Qt's semaphore orders the call and its return; handed_over and the
+  // hand-over at `result` show that order to ThreadSanitizer.
   LRESULT result = 0;
-  QMetaObject::invokeMethod(
-      target,
-      [&] {
-        if (before) before();
-        if (alive(window)) result = window->procedure.load()(window, message, wparam, lparam);
-      },
-      Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(target, platform::handed_over([&] {
+                              if (before) before();
+                              if (alive(window)) result = window->procedure.load()(window, message, wparam, lparam);
+                              platform::handover_release(&result);
+                            }),
+                            Qt::BlockingQueuedConnection);
+  platform::handover_acquire(&result);
   return result;
 }
 

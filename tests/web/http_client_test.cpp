@@ -14,6 +14,7 @@
 namespace quill {
 namespace {
 
+using testing::Captured;
 using testing::HttplibServer;
 using testing::RawRequest;
 using testing::RawServer;
@@ -69,15 +70,16 @@ int header_count(const RawRequest& request, const std::string& name) {
 }
 
 TEST(HttpFetch, PlainGetSendsDefaultHeadersAndReturnsTheResponse) {
+  Captured<httplib::Headers> captured;
   HttplibServer server;
-  httplib::Headers seen;
   server.routes().Get("/page", [&](const httplib::Request& request, httplib::Response& response) {
-    seen = request.headers;
+    captured.set(request.headers);
     response.set_content("<html>hello</html>", "text/html");
   });
   server.start();
   Fetch fetch{.url = server.base() + "/page"};
   fetch.run();
+  const httplib::Headers seen = captured.get();
 
   EXPECT_EQ(fetch.result, "<html>hello</html>");
   EXPECT_EQ(fetch.body_bytes, "<html>hello</html>");
@@ -222,15 +224,16 @@ class Redirects : public ::testing::Test {
       response.set_content("moved", "text/plain");
     });
     server.routes().Get("/to", [this](const httplib::Request& request, httplib::Response& response) {
-      cookie_at_target = request.get_header_value("Cookie");
-      cookie_count_at_target = request.get_header_value_count("Cookie");
+      at_target.set({request.get_header_value("Cookie"), request.get_header_value_count("Cookie")});
       response.set_content("arrived", "text/plain");
     });
     server.start();
   }
+  // The Cookie header the target saw, and how many there were.
+  Captured<std::pair<std::string, std::size_t>> at_target{{"never asked", 0}};
   HttplibServer server;
-  std::string cookie_at_target = "never asked";
-  std::size_t cookie_count_at_target = 0;
+  std::string cookie_at_target() const { return at_target.get().first; }
+  std::size_t cookie_count_at_target() const { return at_target.get().second; }
 };
 
 TEST_F(Redirects, NoRedirectReturnsThe302) {
@@ -240,7 +243,7 @@ TEST_F(Redirects, NoRedirectReturnsThe302) {
   EXPECT_EQ(fetch.redirect_location, "/to");
   EXPECT_EQ(fetch.result, "moved");
   EXPECT_EQ(fetch.returned_cookies, "r=1");
-  EXPECT_EQ(cookie_at_target, "never asked");
+  EXPECT_EQ(cookie_at_target(), "never asked");
 }
 
 TEST_F(Redirects, FollowedWithoutCookieEngineUnlessAVariableIsSupplied) {
@@ -249,19 +252,19 @@ TEST_F(Redirects, FollowedWithoutCookieEngineUnlessAVariableIsSupplied) {
   EXPECT_EQ(plain.result, "arrived");
   EXPECT_EQ(plain.status_text, "200 OK");
   EXPECT_EQ(plain.redirect_location, untouched);  // the final response has no Location
-  EXPECT_EQ(cookie_at_target, "");
+  EXPECT_EQ(cookie_at_target(), "");
 
   Fetch with_cookies{.url = server.base() + "/from", .cookies = std::string()};
   with_cookies.run();
   EXPECT_EQ(with_cookies.result, "arrived");
-  EXPECT_EQ(cookie_at_target, "r=1");
+  EXPECT_EQ(cookie_at_target(), "r=1");
 
   // The caller's cookies and the redirect's share one Cookie line.
   Fetch both{.url = server.base() + "/from", .cookies = "a=1"};
   both.run();
   EXPECT_EQ(both.result, "arrived");
-  EXPECT_EQ(cookie_count_at_target, 1u);
-  EXPECT_EQ(cookie_at_target, "r=1; a=1");
+  EXPECT_EQ(cookie_count_at_target(), 1u);
+  EXPECT_EQ(cookie_at_target(), "r=1; a=1");
   EXPECT_EQ(both.cookies, "a=1");  // the final response set none
 }
 
@@ -276,17 +279,17 @@ TEST_F(Redirects, HeadWithABodyIsFollowed) {
 }
 
 TEST(HttpFetch, RedirectToAnotherHostKeepsCredentialsAndPostBodyBehind) {
+  Captured<httplib::Request> landed;
+  Captured<std::string> authorization_at_first;
   HttplibServer other;
-  httplib::Request at_other;
   other.routes().Get("/landing", [&](const httplib::Request& request, httplib::Response& response) {
-    at_other = request;
+    landed.set(request);
     response.set_content("landed", "text/plain");
   });
   other.start();
   HttplibServer first;
-  std::string authorization_at_first;
   auto moved = [&](const httplib::Request& request, httplib::Response& response) {
-    authorization_at_first = request.get_header_value("Authorization");
+    authorization_at_first.set(request.get_header_value("Authorization"));
     response.status = 302;
     response.set_header("Location", other.base() + "/landing");
   };
@@ -296,30 +299,31 @@ TEST(HttpFetch, RedirectToAnotherHostKeepsCredentialsAndPostBodyBehind) {
 
   Fetch get{.url = first.base() + "/start", .user_name = "alice", .password = "secret"};
   EXPECT_EQ(get.run().result, "landed");
-  EXPECT_EQ(authorization_at_first, "Basic YWxpY2U6c2VjcmV0");
-  EXPECT_FALSE(at_other.has_header("Authorization"));
+  EXPECT_EQ(authorization_at_first.get(), "Basic YWxpY2U6c2VjcmV0");
+  EXPECT_FALSE(landed.get().has_header("Authorization"));
 
   // A POST answered by 302 goes on as a GET without its body.
   Fetch post{.url = first.base() + "/start", .method = 1, .body = "k=v"};
   EXPECT_EQ(post.run().result, "landed");
+  const httplib::Request at_other = landed.get();
   EXPECT_EQ(at_other.method, "GET");
   EXPECT_EQ(at_other.body, "");
 }
 
 TEST(HttpFetch, BasicCredentials) {
+  Captured<std::string> authorization;
   HttplibServer server;
-  std::string authorization;
   server.routes().Get("/", [&](const httplib::Request& request, httplib::Response& response) {
-    authorization = request.get_header_value("Authorization");
+    authorization.set(request.get_header_value("Authorization"));
     response.set_content("ok", "text/plain");
   });
   server.start();
   Fetch both{.url = server.base() + "/", .user_name = "alice", .password = "secret"};
   EXPECT_EQ(both.run().result, "ok");
-  EXPECT_EQ(authorization, "Basic YWxpY2U6c2VjcmV0");
+  EXPECT_EQ(authorization.get(), "Basic YWxpY2U6c2VjcmV0");
   Fetch half{.url = server.base() + "/", .user_name = "alice"};
   EXPECT_EQ(half.run().result, "ok");
-  EXPECT_EQ(authorization, "");
+  EXPECT_EQ(authorization.get(), "");
 }
 
 TEST(HttpFetch, ProxyServesHttpAndTunnelsHttps) {
@@ -406,10 +410,10 @@ TEST(HttpFetch, HttpsRefusesAnUntrustedCertificate) {
 TEST(HttpFetch, FailuresBeforeTheResponse) {
   RawServer garbage(answer("hello there\r\n"));
   RawServer hang_up([](int, const RawRequest&) {});
+  Captured<int> loop_requests;
   HttplibServer plain;
-  int loop_requests = 0;
   plain.routes().Get("/loop", [&](const httplib::Request&, httplib::Response& response) {
-    ++loop_requests;
+    loop_requests.update([](int& count) { ++count; });
     response.set_redirect("/loop");
   });
   plain.routes().Get("/ftp", [](const httplib::Request&, httplib::Response& response) {
@@ -456,7 +460,7 @@ TEST(HttpFetch, FailuresBeforeTheResponse) {
     EXPECT_EQ(fetch.cookies, "a=1") << c.name;
     EXPECT_EQ(fetch.com_after, fetch.com_before) << c.name;
   }
-  EXPECT_EQ(loop_requests, 11);  // the first request and ten redirects
+  EXPECT_EQ(loop_requests.get(), 11);  // the first request and ten redirects
 }
 
 TEST(HttpFetch, BodyBrokenHalfWayIsReturnedWithTheStatus) {

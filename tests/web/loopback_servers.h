@@ -11,9 +11,43 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quill::testing {
+
+// A value that a server's handler writes on the server's thread and the test
+// reads on its own. It is handed over under a mutex: the ordering the socket
+// gives is real, but ThreadSanitizer cannot see it inside cpp-httplib.
+// Declare it before the server, so that it outlives the server's threads.
+template <class T>
+class Captured final {
+ public:
+  Captured() = default;
+  explicit Captured(T value) : value_(std::move(value)) {}
+  // The last write is handed over before the value goes.
+  ~Captured() { std::lock_guard lock(mutex_); }
+  Captured(const Captured&) = delete;
+  Captured& operator=(const Captured&) = delete;
+
+  void set(T value) {
+    std::lock_guard lock(mutex_);
+    value_ = std::move(value);
+  }
+  T get() const {
+    std::lock_guard lock(mutex_);
+    return value_;
+  }
+  template <class F>
+  void update(F change) {
+    std::lock_guard lock(mutex_);
+    change(value_);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  T value_{};
+};
 
 class HttplibServer final {
  public:

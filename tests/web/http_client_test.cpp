@@ -275,7 +275,7 @@ TEST_F(Redirects, HeadWithABodyIsFollowed) {
   fetch.run();
   EXPECT_EQ(fetch.status_text, "200 OK");
   EXPECT_EQ(fetch.result, "");
-  EXPECT_EQ(cookie_at_target, "");
+  EXPECT_EQ(cookie_at_target(), "");
 }
 
 TEST(HttpFetch, RedirectToAnotherHostKeepsCredentialsAndPostBodyBehind) {

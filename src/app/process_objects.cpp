@@ -1,6 +1,7 @@
 #include "app/process_objects.h"
 
 #include <memory>
+#include <thread>
 
 #include "catalogue/catalogue_scraper.h"
 #include "downloads/download_file.h"
@@ -12,6 +13,8 @@ namespace {
 std::unique_ptr<native::MemoryModule> skin_module_object;
 std::unique_ptr<native::WindowSubclass> main_window_subclass_object;
 std::unique_ptr<native::WindowSubclass> download_list_subclass_object;
+std::shared_mutex objects_lock;
+std::thread::id creating_thread;
 
 }  // namespace
 
@@ -19,7 +22,14 @@ native::MemoryModule* skin_module() { return skin_module_object.get(); }
 native::WindowSubclass* main_window_subclass() { return main_window_subclass_object.get(); }
 native::WindowSubclass* download_list_subclass() { return download_list_subclass_object.get(); }
 
+std::shared_lock<std::shared_mutex> hold_process_objects() {
+  if (std::this_thread::get_id() == creating_thread)
+    return std::shared_lock<std::shared_mutex>(objects_lock, std::defer_lock);
+  return std::shared_lock<std::shared_mutex>(objects_lock);
+}
+
 void create_process_objects() {
+  creating_thread = std::this_thread::get_id();
   skin_module_object = std::make_unique<native::MemoryModule>();
   main_window_subclass_object = std::make_unique<native::WindowSubclass>();
   download_list_subclass_object = std::make_unique<native::WindowSubclass>();
@@ -30,11 +40,15 @@ void create_process_objects() {
 void release_process_objects() {
   // Archives being written stay on disk as far as they were written.
   downloads::keep_partial_archives();
-  // 1. skin_module: destruction leaves the skin engine mapped and attached.
-  skin_module_object.reset();
-  // 2. The subclasses, main window first; destruction detaches.
-  main_window_subclass_object.reset();
-  download_list_subclass_object.reset();
+  {
+    // Waits for procedures still forwarding on other threads.
+    std::unique_lock lock(objects_lock);
+    // 1. skin_module: destruction leaves the skin engine mapped and attached.
+    skin_module_object.reset();
+    // 2. The subclasses, main window first; destruction detaches.
+    main_window_subclass_object.reset();
+    download_list_subclass_object.reset();
+  }
   // 3. download_tasks under task_list_lock, left empty for late reports.
   release_download_tasks();
   // 4. the scraper's category text.

@@ -8,11 +8,13 @@
 namespace quill::app {
 
 win::LRESULT call_main_window_previous(win::HWND window, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+  const auto hold = hold_process_objects();
   native::WindowSubclass* subclass = main_window_subclass();
   return subclass ? subclass->call_previous(window, message, wparam, lparam) : 0;
 }
 
 win::LRESULT call_download_list_previous(win::HWND window, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+  const auto hold = hold_process_objects();
   native::WindowSubclass* subclass = download_list_subclass();
   return subclass ? subclass->call_previous(window, message, wparam, lparam) : 0;
 }

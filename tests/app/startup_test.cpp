@@ -20,7 +20,8 @@ struct ChildRun {
 
 ChildRun run_child(const fs::path& program) {
   ChildRun result;
-  FILE* pipe = ::popen((program.string() + " 2>/dev/null").c_str(), "r");
+  // Standard error too, so that a sanitizer report shows with a failure.
+  FILE* pipe = ::popen((program.string() + " 2>&1").c_str(), "r");
   if (pipe == nullptr) return result;
   char buffer[256];
   while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) result.output.append(buffer, n);

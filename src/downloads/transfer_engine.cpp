@@ -1,6 +1,7 @@
 #include "downloads/transfer_engine.h"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -14,13 +15,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kReportInterval = std::chrono::milliseconds(10);
-constexpr long kReceiveBuffer = 16 * 1024;
+constexpr auto kTrimInterval = std::chrono::seconds(1);
+// libcurl's receive buffer, one per running transfer. Against a fast mirror
+// (bench_downloads, 300 books of 512 KiB from unpaced nginx; each run the
+// median of 7 batches interleaved with curl's): 16 KiB 1.10x curl (median of
+// 10 runs) at 70 MiB peak RSS, 64 KiB 1.03x (10 runs) at 82 MiB, 100 KiB,
+// curl's own, 1.02x (4 runs) at 91 MiB.
+constexpr long kReceiveBuffer = 64 * 1024;
 
 // Transfers running at once, at most. Against a mirror that paces each
 // archive, a batch takes about books / limit * pace, so the limit sets the
 // pace; each running transfer holds a socket and a file. Measured with
 // bench_downloads case b (2,000 books of 64 KiB, nginx pacing each to about
-// 2 s, open files pinned at 1024, a shared 2-core machine):
+// 2 s, open files pinned at 1024, a shared 2-core machine, 16 KiB receive
+// buffers):
 //   limit   batch    peak open files   peak RSS
 //      50   40.4 s        110          61.7 MiB
 //     150   14.2 s        310          64.9 MiB
@@ -197,6 +205,8 @@ void TransferEngine::finish(CURL* easy, CURLcode result) {
 }
 
 void TransferEngine::run_transfers() {
+  bool trim_due = false;
+  auto last_trim = Clock::time_point{};
   for (;;) {
     start_queued();
     int active = 0;
@@ -212,6 +222,16 @@ void TransferEngine::run_transfers() {
     // Queued transfers take the freed places at once.
     if (ended) start_queued();
     running_count_.store(running_);
+    if (ended && running_ == 0) trim_due = true;
+    // Idle: hand the freed receive buffers back to the system, so that the
+    // memory held between batches does not creep up with the holes they
+    // left among the rows' lasting allocations. At most once a second, as
+    // a trickle of single transfers goes idle after each.
+    if (trim_due && running_ == 0 && Clock::now() - last_trim >= kTrimInterval) {
+      malloc_trim(0);
+      last_trim = Clock::now();
+      trim_due = false;
+    }
     curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
   }
 }

@@ -5,7 +5,10 @@
 // same URLs into files, in the same run. Select cases with
 // --benchmark_filter (e.g. 'B_' for case b only):
 //   A_  300 books of 512 KiB from the demo mirror; 7 repetitions,
-//       interleaved at random with curl's, medians compared.
+//       interleaved at random with curl's, medians compared. The same
+//       again from nginx, unpaced (BM_A_*Nginx): one event-driven process
+//       in place of the demo mirror's 64 threads, which on a small machine
+//       take the CPU from the program's UI thread.
 //   B_  2,000 books of 64 KiB from nginx, each archive paced to about 2 s.
 //   C_  10,000 books of 16 KiB from nginx; an archive this small fits in
 //       the first second's allowance of the pacing, so it comes at once.
@@ -70,25 +73,30 @@ using Millis = std::chrono::duration<double, std::milli>;
 constexpr long kOpenFiles = 1024;
 constexpr const char* kCurlParallel = "300";
 
+// Where the archives come from: the demo site itself, or nginx paced or not.
+enum class Mirror { demo, nginx_paced, nginx_unpaced };
+
 struct Case {
   const char* name;
   int books;
   int books_per_page;
   std::size_t archive;
-  bool from_nginx;
+  Mirror mirror;
   // Filled by prepare(): the catalogue site and the archive URLs.
   pid_t site = -1;
   std::string site_base;
   std::vector<std::string> urls;
 };
 
-Case case_a{"a", 300, 20, 512 * 1024, false, -1, {}, {}};
-Case case_b{"b", 2000, 100, 64 * 1024, true, -1, {}, {}};
-Case case_c{"c", 10000, 100, 16 * 1024, true, -1, {}, {}};
+Case case_a{"a", 300, 20, 512 * 1024, Mirror::demo, -1, {}, {}};
+Case case_a_nginx{"a, nginx", 300, 20, 512 * 1024, Mirror::nginx_unpaced, -1, {}, {}};
+Case case_b{"b", 2000, 100, 64 * 1024, Mirror::nginx_paced, -1, {}, {}};
+Case case_c{"c", 10000, 100, 16 * 1024, Mirror::nginx_paced, -1, {}, {}};
 
 std::string work_folder;
 pid_t nginx = -1;
-std::string nginx_base;
+std::string nginx_base;            // paced
+std::string nginx_unpaced_base;    // the same files at full speed
 const Case* shown_case = nullptr;  // whose catalogue the window lists
 
 // What one batch of the program showed.
@@ -104,6 +112,23 @@ struct BatchFigures {
 };
 std::map<std::string, BatchFigures> worst;  // per case: the worst figures seen
 std::vector<std::string> soak_lines;
+
+// Each case's archives lie in a folder of their own under nginx's root
+// (named by the case's letter): the demo sites number their books alike, so
+// shared folders would let one case's archives overwrite another's.
+std::string nginx_folder(const Case& c) { return std::string("/") + c.name[0]; }
+
+std::string mirror_base(const Case& c) {
+  switch (c.mirror) {
+    case Mirror::demo:
+      return c.site_base;
+    case Mirror::nginx_paced:
+      return nginx_base + nginx_folder(c);
+    case Mirror::nginx_unpaced:
+      break;
+  }
+  return nginx_unpaced_base + nginx_folder(c);
+}
 
 // ---- processes ----------------------------------------------------------
 
@@ -167,14 +192,15 @@ bool accepts(int port) {
   return ok;
 }
 
-// nginx from Debian, one process, its own configuration and folders; each
-// response is paced to 21 KiB a second after a first second's worth sent at
-// once (64 KiB in about 2 s).
+// nginx from Debian, one process, its own configuration and folders. On
+// nginx_base each response is paced to 21 KiB a second after a first
+// second's worth sent at once (64 KiB in about 2 s); nginx_unpaced_base
+// serves the same files at full speed.
 pid_t start_nginx() {
   const std::string dir = work_folder + "/nginx";
-  fs::create_directories(dir + "/root/file");
   fs::create_directories(dir + "/temp");
   int port = free_port();
+  int unpaced_port = free_port();
   {
     std::ofstream conf(dir + "/nginx.conf");
     conf << "daemon off;\nmaster_process off;\nworker_processes 1;\nworker_rlimit_nofile 16384;\n"
@@ -185,12 +211,15 @@ pid_t start_nginx() {
          << "  fastcgi_temp_path " << dir << "/temp/fastcgi;\n  uwsgi_temp_path " << dir << "/temp/uwsgi;\n"
          << "  scgi_temp_path " << dir << "/temp/scgi;\n"
          << "  server {\n    listen 127.0.0.1:" << port << " backlog=4096;\n    root " << dir << "/root;\n"
-         << "    location / { limit_rate 21k; }\n  }\n}\n";
+         << "    location / { limit_rate 21k; }\n  }\n"
+         << "  server {\n    listen 127.0.0.1:" << unpaced_port << " backlog=4096;\n    root " << dir
+         << "/root;\n  }\n}\n";
   }
   pid_t pid = spawn({"nginx", "-p", dir, "-c", dir + "/nginx.conf"});
   for (int i = 0; i < 500 && pid > 0 && !accepts(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   nginx_base = "http://127.0.0.1:" + std::to_string(port);
-  return accepts(port) ? pid : -1;
+  nginx_unpaced_base = "http://127.0.0.1:" + std::to_string(unpaced_port);
+  return accepts(port) && accepts(unpaced_port) ? pid : -1;
 }
 
 void stop(pid_t pid) {
@@ -303,7 +332,7 @@ void show_catalogue(const Case& c) {
   scraper.join();
   QCoreApplication::processEvents();
   for (int row = 0; row < c.books; ++row) quill::toolkit::set_tick_state("列表", row, 1);
-  quill::downloads::set_mirror_base(c.from_nginx ? nginx_base : c.site_base);
+  quill::downloads::set_mirror_base(mirror_base(c));
   shown_case = &c;
 }
 
@@ -318,13 +347,15 @@ bool prepare(Case& c) {
   if (quill::toolkit::list_view_count("列表") < c.books) return false;
   std::mt19937 random(42);
   std::string body(c.archive, '\0');
+  const std::string archives = work_folder + "/nginx/root" + nginx_folder(c) + "/file/";
+  if (c.mirror != Mirror::demo) fs::create_directories(archives);
   for (int row = 0; row < c.books; ++row) {
     std::string id = quill::text_between(quill::toolkit::cell_text("列表", row, 4), "com/", ".html");
-    if (c.from_nginx) {
+    if (c.mirror != Mirror::demo) {
       for (auto& b : body) b = static_cast<char>(random());
-      std::ofstream(work_folder + "/nginx/root/file/" + id + "_1.rar", std::ios::binary) << body;
+      std::ofstream(archives + id + "_1.rar", std::ios::binary) << body;
     }
-    c.urls.push_back((c.from_nginx ? nginx_base : c.site_base) + "/file/" + id + "_1.rar");
+    c.urls.push_back(mirror_base(c) + "/file/" + id + "_1.rar");
   }
   return true;
 }
@@ -483,13 +514,17 @@ void curl_side(benchmark::State& state, Case& c) {
 
 void BM_A_Batch300(benchmark::State& state) { program_side(state, case_a); }
 void BM_A_Curl300(benchmark::State& state) { curl_side(state, case_a); }
+void BM_A_Batch300Nginx(benchmark::State& state) { program_side(state, case_a_nginx); }
+void BM_A_Curl300Nginx(benchmark::State& state) { curl_side(state, case_a_nginx); }
 void BM_B_Batch2000Paced(benchmark::State& state) { program_side(state, case_b); }
 void BM_B_Curl2000Paced(benchmark::State& state) { curl_side(state, case_b); }
 void BM_C_Batch10000Paced(benchmark::State& state) { program_side(state, case_c); }
 void BM_C_Curl10000Paced(benchmark::State& state) { curl_side(state, case_c); }
 
 // Ten batches of 300 in a row: resident memory, open files and threads
-// after each.
+// after each, read once the program has stood idle for 1.5 s (a user's pause
+// between batches; the engine returns freed buffers once idle, at most once a
+// second).
 void BM_D_Soak10x300(benchmark::State& state) {
   if (!prepare(case_a)) {
     state.SkipWithError("cannot set the case up");
@@ -502,6 +537,10 @@ void BM_D_Soak10x300(benchmark::State& state) {
     for (int batch = 1; batch <= 10; ++batch) {
       BatchFigures f = run_batch(case_a);
       seconds += f.seconds;
+      for (auto until = Clock::now() + std::chrono::milliseconds(1500); Clock::now() < until;) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
       rss.push_back(status_mib("VmRSS"));
       char line[200];
       std::snprintf(line, sizeof line,
@@ -524,6 +563,8 @@ void paired(benchmark::internal::Benchmark* b, int repetitions) {
 void register_cases() {
   paired(benchmark::RegisterBenchmark("BM_A_Batch300", BM_A_Batch300), 7);
   paired(benchmark::RegisterBenchmark("BM_A_Curl300", BM_A_Curl300), 7);
+  paired(benchmark::RegisterBenchmark("BM_A_Batch300Nginx", BM_A_Batch300Nginx), 7);
+  paired(benchmark::RegisterBenchmark("BM_A_Curl300Nginx", BM_A_Curl300Nginx), 7);
   paired(benchmark::RegisterBenchmark("BM_B_Batch2000Paced", BM_B_Batch2000Paced), 1);
   paired(benchmark::RegisterBenchmark("BM_B_Curl2000Paced", BM_B_Curl2000Paced), 1);
   paired(benchmark::RegisterBenchmark("BM_C_Batch10000Paced", BM_C_Batch10000Paced), 1);
@@ -583,6 +624,8 @@ int main(int argc, char** argv) {
   std::string a_ours = reporter.real("BM_A_Batch300/median") > 0 ? "BM_A_Batch300/median" : "BM_A_Batch300";
   std::string a_peer = reporter.real("BM_A_Curl300/median") > 0 ? "BM_A_Curl300/median" : "BM_A_Curl300";
   print_case(reporter, "a", a_ours.c_str(), a_peer.c_str(), "<= 1.0x curl (median), stall < 50 ms");
+  print_case(reporter, "a, nginx", "BM_A_Batch300Nginx/median", "BM_A_Curl300Nginx/median",
+             "<= 1.0x curl (median), stall < 50 ms");
   print_case(reporter, "b", "BM_B_Batch2000Paced", "BM_B_Curl2000Paced",
              "100% complete, <= 1.1x curl, peak RSS < 150 MiB");
   print_case(reporter, "c", "BM_C_Batch10000Paced", "BM_C_Curl10000Paced",
@@ -592,7 +635,7 @@ int main(int argc, char** argv) {
     std::printf("(d) goal: RSS growth <= 0.5 MiB per batch; files and threads level after batch 1\n");
 
   std::fflush(stdout);
-  for (const Case* c : {&case_a, &case_b, &case_c}) stop(c->site);
+  for (const Case* c : {&case_a, &case_a_nginx, &case_b, &case_c}) stop(c->site);
   stop(nginx);
   std::error_code ignored;
   fs::remove_all(work_folder, ignored);

@@ -137,7 +137,8 @@ TEST_F(DownloadScaleTest, TransfersBeyondTheLimitWaitAndAllArrive) {
 // find its own complete archive under the name when it is made, the later
 // call's archive must stay, and no part file is left. Two different URLs
 // (two books of one name) leave the earlier row short of 100 %; one URL
-// twice (two batches) gives both rows their 100 %.
+// twice (two batches) gives both rows their 100 %. A later transfer that
+// fails leaves the earlier archive in place, and its row then reaches 100 %.
 TEST_F(DownloadScaleTest, TwoTransfersToOneName) {
   struct Case {
     const char* name;
@@ -145,11 +146,14 @@ TEST_F(DownloadScaleTest, TwoTransfersToOneName) {
     std::size_t sizes[2];  // the bodies of the two URLs
     bool earlier_released_first;
     bool earlier_at_100;
+    bool later_fails = false;  // its gate cuts the connection
   };
   const Case cases[] = {
       {"two books, the earlier ends first", {"first", "second"}, {50000, 70000}, true, false},
       {"two books, the later ends first", {"first", "second"}, {50000, 70000}, false, false},
       {"one book twice", {"both", "both"}, {60000, 60000}, true, true},
+      {"two books, the later fails after the earlier ended", {"first", "cutsecond"}, {50000, 70000}, true, true, true},
+      {"two books, the later fails first", {"first", "cutsecond"}, {50000, 70000}, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,9 +189,10 @@ TEST_F(DownloadScaleTest, TwoTransfersToOneName) {
     server.open_gate(c.gates[1 - first]);
     test::wait_until_settled();
 
-    EXPECT_TRUE(read_file(path) == body_of(c.sizes[1])) << "the later call's archive must stay";
+    const int staying = c.later_fails ? 0 : 1;
+    EXPECT_TRUE(read_file(path) == body_of(c.sizes[staying])) << "call " << staying << "'s archive must stay";
     EXPECT_TRUE(wrong.empty()) << "a row reached 100 % over another file: " << (wrong.empty() ? "" : wrong[0]);
-    EXPECT_EQ(last_percent[1], 100);
+    EXPECT_EQ(last_percent[1] == 100, !c.later_fails) << "later row at " << last_percent[1] << " %";
     EXPECT_EQ(last_percent[0] == 100, c.earlier_at_100) << "earlier row at " << last_percent[0] << " %";
     EXPECT_EQ(test::entries_in(dir.path()), 1u) << "a part file was left behind";
   }

@@ -38,7 +38,8 @@ inline std::string body_of(std::size_t size) {
 //                  (k only tells the URLs apart); requests being served at
 //                  once are counted (peak_concurrent)
 //   /gate/<g>/<n>  announces n bytes, sends half, waits until open_gate(g),
-//                  then sends the rest
+//                  then sends the rest (or, for a gate named "cut...",
+//                  closes the connection)
 //   /file/<id>_1.rar  id's body: 1000 + id length * 777 bytes; with
 //                  `stall_files`, only its first half, then a stall of
 //                  `stall_ms` before the connection closes
@@ -144,6 +145,7 @@ class TestServer final {
                                  std::unique_lock lock(mutex_);
                                  gate_opened_.wait(lock, [&] { return open_gates_.count(gate) > 0 || stopping_; });
                                  lock.unlock();
+                                 if (gate.starts_with("cut")) return false;
                                  sink.write(body.data() + offset, n - offset);
                                  return true;
                                });

@@ -33,6 +33,23 @@ class GdiplusTest : public ::testing::Test {
     gdiplus::GdipBitmapGetPixel(bitmap_, x, y, &colour);
     return colour;
   }
+  // Pixels of the canvas, width × height, that are not white: inside `box`
+  // and outside it.
+  struct Ink {
+    int inside = 0;
+    int outside = 0;
+  };
+  Ink ink(int width, int height, const gdiplus::RectF& box) {
+    Ink counted;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        if (pixel(x, y) == 0xFFFFFFFFu) continue;
+        const bool in = x >= box.X && x < box.X + box.Width && y >= box.Y && y < box.Y + box.Height;
+        ++(in ? counted.inside : counted.outside);
+      }
+    }
+    return counted;
+  }
   ~GdiplusTest() override {
     if (graphics_ != nullptr) gdiplus::GdipDeleteGraphics(graphics_);
     if (bitmap_ != nullptr) gdiplus::GdipDisposeImage(bitmap_);

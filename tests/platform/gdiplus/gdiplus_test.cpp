@@ -159,24 +159,16 @@ TEST_F(GdiplusTest, TextDrawsInsideItsLayoutRectangleOnly) {
   ASSERT_EQ(GdipCreateSolidFill(0xFF000000, &brush), Ok);
   const RectF layout{10, 10, 60, 12};
   ASSERT_EQ(GdipDrawString(g, u"下载管理 download manager text", -1, font, &layout, nullptr, brush), Ok);
-  int inside = 0, outside = 0;
-  for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 200; ++x) {
-      if (pixel(x, y) == 0xFFFFFFFFu) continue;
-      (x >= 10 && x < 70 && y >= 10 && y < 22 ? inside : outside)++;
-    }
-  EXPECT_GT(inside, 20);
-  EXPECT_EQ(outside, 0);
+  const Ink drawn = ink(200, 40, layout);
+  EXPECT_GT(drawn.inside, 20);
+  EXPECT_EQ(drawn.outside, 0);
   EXPECT_EQ(GdipDrawString(g, u"", 0, font, &layout, nullptr, brush), Ok);
 
   // A word longer than the line is broken inside, onto the next line.
   GdipGraphicsClear(g, 0xFFFFFFFF);
   const RectF narrow{0, 0, 50, 40};
   ASSERT_EQ(GdipDrawString(g, u"abcdefghijklmnopqrstuvwxyz", -1, font, &narrow, nullptr, brush), Ok);
-  int second_line = 0;
-  for (int y = 16; y < 28; ++y)
-    for (int x = 0; x < 50; ++x) second_line += pixel(x, y) != 0xFFFFFFFFu ? 1 : 0;
-  EXPECT_GT(second_line, 10);
+  EXPECT_GT(ink(50, 28, RectF{0, 16, 50, 12}).inside, 10);  // the second line
 
   GpFontFamily* missing = reinterpret_cast<GpFontFamily*>(1);
   EXPECT_EQ(GdipCreateFontFamilyFromName(u"No Such Family 12345", nullptr, &missing), FontFamilyNotFound);
@@ -203,13 +195,7 @@ TEST_F(GdiplusTest, TextOfCharactersNoFontHoldsStaysInsideItsRectangle) {
     GdipGraphicsClear(g, 0xFFFFFFFF);
     const RectF layout{10, 10, 60, 12};
     EXPECT_EQ(GdipDrawString(g, text, -1, font, &layout, nullptr, brush), Ok);
-    for (int y = 0; y < 40; ++y) {
-      for (int x = 0; x < 200; ++x) {
-        if (!(x >= 10 && x < 70 && y >= 10 && y < 22)) {
-          ASSERT_EQ(pixel(x, y), 0xFFFFFFFFu) << x << ", " << y;
-        }
-      }
-    }
+    EXPECT_EQ(ink(200, 40, layout).outside, 0);
   }
   GdipDeleteBrush(brush);
   GdipDeleteFont(font);

@@ -36,7 +36,7 @@ void keep_partial_archives() { ArchiveNames::instance().keep_partial_archives();
 namespace quill {
 
 void download_file(const std::string& url, const std::string& folder, const std::string& file_name,
-                   ProgressRoutine progress) {
+                   ProgressRoutine progress, StateRoutine on_state) {
   using namespace downloads;
   auto transfer = std::make_shared<Transfer>();
   // A name that is no plain file name keeps its number and writes nothing.
@@ -52,6 +52,7 @@ void download_file(const std::string& url, const std::string& folder, const std:
   transfer->folder = folder;
   transfer->file_name = file_name;
   transfer->progress = std::move(progress);
+  transfer->on_state = std::move(on_state);
   transfer->time_out_ms = time_out.load();
   TransferEngine::instance().start(std::move(transfer));
 }

@@ -37,13 +37,19 @@
 #include <functional>
 #include <string>
 
+#include "downloads/download_task.h"
+
 namespace quill {
 
 using ProgressRoutine = std::function<void(std::int32_t download_number, std::int64_t total_bytes, std::int32_t percent,
                                            std::int64_t elapsed_ms)>;
+// Told of every change of the transfer's state (TaskStatus), on a thread of
+// the operation: downloading, retrying, failed with its reason, complete
+// (after the final 100 % report).
+using StateRoutine = std::function<void(std::int32_t download_number, const TaskStatus& status)>;
 
 void download_file(const std::string& url, const std::string& folder, const std::string& file_name,
-                   ProgressRoutine progress);
+                   ProgressRoutine progress, StateRoutine on_state = {});
 
 }  // namespace quill
 

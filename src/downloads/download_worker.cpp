@@ -70,7 +70,7 @@ void begin_download(const std::string& url, const std::string& name) {
   std::string file_name = downloads::usable_book_name(utf8_name) ? utf8_name + ".rar" : std::string();
   std::lock_guard lock(registration_lock);
   register_download_task(0, false, name, platform::utf8_to_gbk(folder));
-  download_file(url, folder, file_name, on_download_progress);
+  download_file(url, folder, file_name, on_download_progress, on_download_state);
 }
 
 }  // namespace quill

@@ -12,6 +12,12 @@ constexpr std::string_view kDownloadList = "列表框";
 
 std::atomic<RowPainter> row_painter{nullptr};
 
+// Called without task_list_lock: painting sends messages to the list box.
+void repaint_row(std::int32_t index) {
+  bool selected = toolkit::get_property(kDownloadList, toolkit::Property::current_selection) == index;
+  if (RowPainter paint = row_painter.load()) paint(toolkit::control_handle(kDownloadList), index, selected);
+}
+
 }  // namespace
 
 std::vector<DownloadTask> download_tasks;
@@ -21,7 +27,7 @@ std::mutex registration_lock;
 void set_row_painter(RowPainter painter) { row_painter.store(painter); }
 
 void register_download_task(std::int32_t position, bool insert, const std::string& title, const std::string& folder) {
-  DownloadTask task{title, folder};
+  DownloadTask task{title, folder, 0, 0, 0, {}};
   {
     std::lock_guard lock(task_list_lock);
     if (!insert) {
@@ -53,6 +59,16 @@ void on_download_progress(std::int32_t download_number, std::int64_t total_bytes
                        static_cast<std::int32_t>(static_cast<std::uint32_t>(elapsed_ms)));
 }
 
+void on_download_state(std::int32_t download_number, const TaskStatus& status) {
+  std::int64_t index = static_cast<std::int64_t>(download_number) - 1;
+  {
+    std::lock_guard lock(task_list_lock);
+    if (index < 0 || static_cast<std::size_t>(index) >= download_tasks.size()) return;
+    download_tasks[index].status = status;
+  }
+  repaint_row(static_cast<std::int32_t>(index));
+}
+
 void update_download_task(std::int32_t index, const std::string& title, const std::string& folder, std::int32_t percent,
                           std::int32_t size_kb, std::int32_t time_ms) {
   {
@@ -65,8 +81,7 @@ void update_download_task(std::int32_t index, const std::string& title, const st
     task.size_kb = size_kb;
     task.time_ms = time_ms;
   }
-  bool selected = toolkit::get_property(kDownloadList, toolkit::Property::current_selection) == index;
-  if (RowPainter paint = row_painter.load()) paint(toolkit::control_handle(kDownloadList), index, selected);
+  repaint_row(index);
 }
 
 void release_download_tasks() {

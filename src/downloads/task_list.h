@@ -44,6 +44,11 @@ void register_download_task(std::int32_t position, bool insert, const std::strin
 void on_download_progress(std::int32_t download_number, std::int64_t total_bytes, std::int32_t percent,
                           std::int64_t elapsed_ms);
 
+// The state routine handed to download_file: stores `status` in task
+// download_number - 1 and repaints its row once. A number that names no task
+// is ignored.
+void on_download_state(std::int32_t download_number, const TaskStatus& status);
+
 // Sets the numbers of task `index` (and its texts where they are not empty),
 // then repaints its row, selected when it is the current selection of
 // "列表框". An index that names no task changes and paints nothing.

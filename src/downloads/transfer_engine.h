@@ -40,6 +40,7 @@ struct Transfer final {
   std::string file_name;
   std::string path;  // folder joined with file_name
   ProgressRoutine progress;
+  StateRoutine on_state;
   std::chrono::steady_clock::time_point started;
   long time_out_ms = 10000;
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,9 +17,26 @@ namespace {
 // Longest file name most Linux file systems take.
 constexpr std::size_t kNameMax = 255;
 
+// The extended attribute `name` of the file at `path`, not following a link.
+std::string attribute_of(const std::string& path, const char* name) {
+  char value[4096];
+  ssize_t size = lgetxattr(path.c_str(), name, value, sizeof value);
+  return size > 0 ? std::string(value, static_cast<std::size_t>(size)) : std::string();
+}
+
+void mark(int fd, const char* name, const std::string& value) {
+  // A file system without extended attributes keeps none; resuming across
+  // runs then simply starts over.
+  if (value.empty()) {
+    fremovexattr(fd, name);
+  } else {
+    fsetxattr(fd, name, value.data(), value.size(), 0);
+  }
+}
+
 }  // namespace
 
-ArchiveFile::~ArchiveFile() { discard(); }
+ArchiveFile::~ArchiveFile() { close(); }
 
 void ArchiveFile::close() {
   if (fd_ >= 0) ::close(fd_);
@@ -41,62 +59,94 @@ std::string ArchiveFile::join(const std::string& folder, const std::string& name
   return path + name;
 }
 
-bool ArchiveFile::create(const std::string& folder, const std::string& name, std::int32_t number) {
-  if (fd_ >= 0 || !usable_name(name)) return false;
-  // The process id keeps two programs writing into one folder apart; a name
-  // too long for a suffix gets a part name of its own.
-  std::string suffix = "." + std::to_string(getpid()) + "-" + std::to_string(number) + ".part";
-  std::string part_name = name.size() + suffix.size() <= kNameMax ? name + suffix : "quill" + suffix;
-  path_ = join(folder, name);
-  part_path_ = join(folder, part_name);
-  // Removing first, then creating exclusively without following links, keeps
-  // every write inside the folder even when a link of that name points out.
-  unlink(part_path_.c_str());
-  fd_ = open(part_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd_ < 0) part_path_.clear();
-  return fd_ >= 0;
+std::string ArchiveFile::part_name(const std::string& name) {
+  constexpr std::string_view kSuffix = ".part";
+  std::size_t keep = std::min(name.size(), kNameMax - kSuffix.size());
+  // Back up over UTF-8 continuation bytes to a character's first byte.
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return name.substr(0, keep) + std::string(kSuffix);
 }
 
-bool ArchiveFile::write(const char* data, std::size_t size) {
+std::string ArchiveFile::origin_of(const std::string& path) { return attribute_of(path, kOriginAttribute); }
+
+void ArchiveFile::set_target(const std::string& folder, const std::string& name) {
+  path_ = join(folder, name);
+  part_path_ = join(folder, part_name(name));
+}
+
+ArchiveFile::Resume ArchiveFile::resumable(const std::string& url) const {
+  struct stat info {};
+  if (lstat(part_path_.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return {};
+  if (attribute_of(part_path_, kOriginAttribute) != url) return {};
+  std::string validator = attribute_of(part_path_, kValidatorAttribute);
+  if (validator.empty()) return {};
+  return {static_cast<std::int64_t>(info.st_size), validator};
+}
+
+bool ArchiveFile::open(std::int64_t offset, const std::string& url, const std::string& validator, int& error) {
+  close();
+  struct stat info {};
+  // Whatever is no regular file at the part name goes (a link is removed,
+  // not followed); a folder there cannot be removed and fails the open.
+  if (lstat(part_path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) unlink(part_path_.c_str());
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (offset > 0 ? 0 : O_TRUNC);
+  fd_ = ::open(part_path_.c_str(), flags, 0644);
+  if (fd_ < 0 || fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = fd_ < 0 ? errno : EINVAL;
+    close();
+    return false;
+  }
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  if ((offset > 0 && ftruncate(fd_, offset) != 0) || lseek(fd_, offset, SEEK_SET) != offset) {
+    error = errno;
+    close();
+    return false;
+  }
+  mark(fd_, kOriginAttribute, url);
+  mark(fd_, kValidatorAttribute, validator);
+  return true;
+}
+
+bool ArchiveFile::write(const char* data, std::size_t size, int& error) {
   while (size > 0) {
     std::size_t piece = std::min(size, kMaxWritePiece);
     ssize_t written = ::write(fd_, data, piece);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
+    if (written <= 0) {
+      error = written < 0 ? errno : ENOSPC;
+      return false;
+    }
     data += written;
     size -= static_cast<std::size_t>(written);
   }
   return true;
 }
 
-bool ArchiveFile::commit() {
+void ArchiveFile::forget() {
   close();
-  if (part_path_.empty()) return false;
-  bool renamed = std::rename(part_path_.c_str(), path_.c_str()) == 0;
-  if (!renamed) unlink(part_path_.c_str());
-  part_path_.clear();
-  return renamed;
+  struct stat info {};
+  if (lstat(part_path_.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) unlink(part_path_.c_str());
 }
 
-bool ArchiveFile::link_partial() {
-  if (part_path_.empty()) return false;
-  // A hard link fails when the name is taken, where a rename would replace.
-  bool linked = link(part_path_.c_str(), path_.c_str()) == 0;
-  if (linked) unlink(part_path_.c_str());
-  part_path_.clear();  // the part file, if any, is left on disk
-  return linked;
+bool ArchiveFile::flush(int& error) {
+  if (fd_ < 0) {
+    error = EBADF;
+    return false;
+  }
+  // Flushed before the rename, so that a crash or a power cut never leaves
+  // a short archive under the name.
+  bool flushed = fsync(fd_) == 0;
+  if (!flushed) error = errno;
+  close();
+  return flushed;
 }
 
-void ArchiveFile::keep_partial() {
-  close();
-  std::string part = part_path_;
-  if (!link_partial()) unlink(part.c_str());
-}
-
-void ArchiveFile::discard() {
-  close();
-  if (!part_path_.empty()) unlink(part_path_.c_str());
-  part_path_.clear();
+bool ArchiveFile::rename_into_place(int& error) {
+  if (std::rename(part_path_.c_str(), path_.c_str()) != 0) {
+    error = errno;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace quill::downloads

@@ -1,16 +1,29 @@
 #pragma once
-// The file that one transfer writes. The body goes to a part file beside the
-// archive ("<name>.<pid>-<number>.part"); only a complete body is renamed to
-// the archive's name, so a name never holds a cut archive while an earlier
-// complete one could stand there. Owns its descriptor and its part file;
-// used by one thread at a time (the transfer thread, or the exit routine
-// through ArchiveNames).
+// The file that one transfer writes. The body goes to "<name>.part" beside
+// the archive and stays there while the transfer is unfinished: after a
+// failure, a full disk, a close of the window or a kill. Only a body
+// complete to its Content-Length is flushed to disk and renamed to the
+// archive's name, so a name never holds a cut archive.
+//
+// The part file carries the archive's origin ("user.xdg.origin.url", as
+// browsers and wget write it) and the validator of the response it holds
+// (the ETag, or the Last-Modified when there is none) as extended
+// attributes, so that a later try, in this run or a later one, resumes it
+// with Range and If-Range, and never joins bytes of two versions. Where the
+// file system keeps no extended attributes, nothing resumes across runs.
+//
+// Never follows a link: a link, or anything else that is no regular file,
+// standing at the part name is removed before the part file is made.
+// Owns its descriptor; used by one thread at a time.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace quill::downloads {
+
+inline constexpr const char* kOriginAttribute = "user.xdg.origin.url";
+inline constexpr const char* kValidatorAttribute = "user.quill.validator";
 
 class ArchiveFile final {
  public:
@@ -25,35 +38,49 @@ class ArchiveFile final {
   static bool folder_exists(const std::string& folder);
   // folder + name, a '/' added where needed.
   static std::string join(const std::string& folder, const std::string& name);
+  // "<name>.part", the name cut at a UTF-8 character boundary where the
+  // whole would pass 255 bytes.
+  static std::string part_name(const std::string& name);
+  // The origin attribute of the file at `path` (not followed when a link);
+  // empty when it has none or cannot be read.
+  static std::string origin_of(const std::string& path);
 
-  // Creates the part file for the archive `folder` + `name` of transfer
-  // `number`, replacing a stale part file; never follows a link. False when
-  // it cannot be created.
-  bool create(const std::string& folder, const std::string& name, std::int32_t number);
-  // Writes all of `data` in pieces of at most kMaxWritePiece bytes. False on
-  // a failed write.
-  bool write(const char* data, std::size_t size);
-  bool is_open() const { return fd_ >= 0; }
-  bool has_part() const { return !part_path_.empty(); }
+  // The archive `folder` + `name` this file is for.
+  void set_target(const std::string& folder, const std::string& name);
   const std::string& path() const { return path_; }
+  const std::string& part_path() const { return part_path_; }
 
-  // Each of these closes the file and gives up the part file.
-  // The part file becomes the archive, replacing what stood under its name
-  // (a link is replaced, never followed). False when the rename failed.
-  bool commit();
-  // What was written is kept under the archive's name when nothing stands
-  // there, so that a complete archive is never cut; else it is removed.
-  void keep_partial();
-  void discard();
-  // Leaves the file open and links the part file under the archive's name
-  // when nothing stands there; the part file stays otherwise, and is no
-  // longer this object's to remove. For the exit routine, while the transfer
-  // thread may still write. True when linked.
-  bool link_partial();
+  // What a part file left by an earlier try holds for `url`: its length and
+  // validator when it is a regular file whose origin is `url` and that has a
+  // validator; else 0 and "".
+  struct Resume {
+    std::int64_t offset = 0;
+    std::string validator;
+  };
+  Resume resumable(const std::string& url) const;
+
+  // Opens the part file for writing at `offset` (the bytes before it kept,
+  // any after cut) or, with offset 0, empty; marks it with `url` and
+  // `validator`. False with `error` (an errno) when it cannot.
+  bool open(std::int64_t offset, const std::string& url, const std::string& validator, int& error);
+  // Writes all of `data` in pieces of at most kMaxWritePiece bytes. False
+  // with `error` on a failed write.
+  bool write(const char* data, std::size_t size, int& error);
+  bool is_open() const { return fd_ >= 0; }
+  // Closes the file; the part file stays for a later try.
+  void close();
+  // The part file is dropped: the next try starts over.
+  void forget();
+  // Flushes the part file to disk and closes it (the slow half of putting
+  // an archive in place, done outside any lock). False with `error` when the
+  // flush failed.
+  bool flush(int& error);
+  // Renames the flushed part file to the archive's name, replacing what
+  // stood there (a link is replaced, never followed). False with `error`
+  // when the rename failed; the part file then stays.
+  bool rename_into_place(int& error);
 
  private:
-  void close();
-
   int fd_ = -1;
   std::string path_;
   std::string part_path_;

@@ -1,6 +1,7 @@
 #include "downloads/archive_names.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace quill::downloads {
 
@@ -14,36 +15,24 @@ void ArchiveNames::enter(const std::string& path, std::int32_t number, const std
   entries_[path].unsettled.push_back({number, url});
 }
 
-void ArchiveNames::opened(ArchiveFile& file) {
+bool ArchiveNames::commit(ArchiveFile& file, std::int32_t number, const std::string& url, int& error) {
   std::lock_guard lock(mutex_);
-  if (!exiting_) open_.insert(&file);
-}
-
-bool ArchiveNames::commit(ArchiveFile& file, std::int32_t number, const std::string& url) {
-  std::lock_guard lock(mutex_);
+  error = ECANCELED;
   if (exiting_) return false;
-  open_.erase(&file);
   auto entry = entries_.find(file.path());
   if (entry == entries_.end()) {
-    file.discard();
+    file.forget();
     return false;
   }
   Entry& e = entry->second;
   if (e.committed > number) {
-    file.discard();
+    file.forget();
     return e.committed_url == url;
   }
-  if (!file.commit()) return false;
+  if (!file.rename_into_place(error)) return false;
   e.committed = number;
   e.committed_url = url;
   return true;
-}
-
-void ArchiveNames::give_up(ArchiveFile& file) {
-  std::lock_guard lock(mutex_);
-  if (exiting_) return;
-  open_.erase(&file);
-  file.keep_partial();
 }
 
 ArchiveNames::Final ArchiveNames::final_report(const std::string& path, std::int32_t number, const std::string& url) {
@@ -68,8 +57,6 @@ void ArchiveNames::leave(const std::string& path, std::int32_t number) {
 void ArchiveNames::keep_partial_archives() {
   std::lock_guard lock(mutex_);
   exiting_ = true;
-  for (ArchiveFile* file : open_) file->link_partial();
-  open_.clear();
 }
 
 }  // namespace quill::downloads

@@ -10,15 +10,18 @@
 // one's archive replaced its own, so that a row at 100 % always stands over
 // its own complete archive.
 //
-// Threads: enter from the caller of download_file; commit and give_up from
-// the transfer thread; final_report and leave from the clock thread;
+// Transfers to one name run one after another (the transfer engine holds a
+// later one back until the earlier one has ended), since they share one part
+// file.
+//
+// Threads: enter from the caller of download_file; commit from the archive
+// committers; final_report and leave from the clock thread;
 // keep_partial_archives from the exit routine. Internally locked.
 
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "downloads/archive_file.h"
@@ -35,14 +38,11 @@ class ArchiveNames final {
 
   // Transfer `number` of `url` to `path` exists until it leaves.
   void enter(const std::string& path, std::int32_t number, const std::string& url);
-  // The file has been created; what it wrote is kept at exit.
-  void opened(ArchiveFile& file);
-  // A complete body: renamed into place, or discarded when a later
-  // transfer's archive stands there already. True when its archive (or that
-  // of its URL) is in place.
-  bool commit(ArchiveFile& file, std::int32_t number, const std::string& url);
-  // An early end: what was written is kept where it cuts no archive.
-  void give_up(ArchiveFile& file);
+  // A complete body, already flushed: renamed into place, or dropped when a
+  // later transfer's archive stands there already. True when its archive
+  // (or that of its URL) is in place; false with `error` (an errno) when the
+  // rename failed, or the program is ending.
+  bool commit(ArchiveFile& file, std::int32_t number, const std::string& url, int& error);
 
   enum class Final { report, wait, drop };
   // For a committed transfer: report its 100 % now, look again later, or
@@ -51,9 +51,8 @@ class ArchiveNames final {
   // The transfer needs nothing more of the registry.
   void leave(const std::string& path, std::int32_t number);
 
-  // Exit routine: every file still being written is linked under its
-  // archive's name when nothing stands there (else its part file stays), and
-  // nothing is renamed or removed afterwards.
+  // Exit routine: nothing is renamed or removed afterwards, so what the
+  // unfinished transfers wrote stays in their part files.
   void keep_partial_archives();
 
  private:
@@ -70,7 +69,6 @@ class ArchiveNames final {
   };
   std::mutex mutex_;
   std::unordered_map<std::string, Entry> entries_;
-  std::unordered_set<ArchiveFile*> open_;
   bool exiting_ = false;
 };
 

@@ -31,6 +31,14 @@ int running_transfers() { return TransferEngine::instance().running(); }
 
 void keep_partial_archives() { ArchiveNames::instance().keep_partial_archives(); }
 
+void set_retry_back_off(long base_ms, long cap_ms) {
+  TransferEngine::instance().set_back_off({std::chrono::milliseconds(base_ms), std::chrono::milliseconds(cap_ms)});
+}
+
+std::int64_t refused_requests() { return TransferEngine::instance().refusals(); }
+
+std::int64_t tries_begun() { return TransferEngine::instance().tries(); }
+
 }  // namespace quill::downloads
 
 namespace quill {
@@ -39,16 +47,20 @@ void download_file(const std::string& url, const std::string& folder, const std:
                    ProgressRoutine progress, StateRoutine on_state) {
   using namespace downloads;
   auto transfer = std::make_shared<Transfer>();
-  // A name that is no plain file name keeps its number and writes nothing.
+  // A name that is no plain file name keeps its number, writes nothing and
+  // fails its transfer.
   bool usable = ArchiveFile::usable_name(file_name);
-  if (usable) transfer->path = ArchiveFile::join(folder, file_name);
+  if (usable) {
+    transfer->path = ArchiveFile::join(folder, file_name);
+    transfer->file.set_target(folder, file_name);
+  }
   {
     std::lock_guard lock(numbering);
     transfer->number = ++calls;
     if (usable) ArchiveNames::instance().enter(transfer->path, transfer->number, url);
   }
-  if (!usable) return;
   transfer->url = url;
+  transfer->host_key = host_key(url);
   transfer->folder = folder;
   transfer->file_name = file_name;
   transfer->progress = std::move(progress);

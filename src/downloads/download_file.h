@@ -4,34 +4,37 @@
 //
 // download_file returns at once. Each call gets download_number = 1 + the
 // number of earlier calls in the process, in call order. The transfer runs on
-// the operation's own transfer thread (one libcurl multi handle carries every
-// transfer, at most connection_limit() at once; the others wait in call
-// order holding neither socket nor file) and the reports come from its
-// reporting clock thread, never from the caller's thread. Nothing is
-// reported to the caller:
-//  - the file (folder joined with file_name, UTF-8 path) is written only when
-//    the response status is 2xx, the folder exists and Content-Length is
-//    above 0; the body is written in pieces of at most 5120 bytes to a part
-//    file beside it, which replaces an existing file of that name once the
-//    body is complete. Bytes beyond Content-Length are never written.
-//  - of two transfers to one name, the later call's archive stays: an
-//    earlier one completing after it is dropped. When their URLs differ, the
-//    earlier one's final report waits for the later one and is dropped when
-//    that one's archive replaced its own (transfers of one URL share their
-//    archive). A row at 100 % thus stands over its own complete archive.
+// the operation's own threads (transfer_engine.h) and the reports come from
+// its reporting clock thread, never from the caller's thread:
+//  - the body goes to "<file_name>.part" in the folder (UTF-8 path), written
+//    only when the response status is 2xx, the folder exists and
+//    Content-Length is above 0, in pieces of at most 5120 bytes. Only a body
+//    complete to its Content-Length is flushed and renamed to file_name,
+//    replacing an existing file of that name; a name never holds a cut
+//    archive. Bytes beyond Content-Length are never written.
+//  - transient failures (refused or reset connections, time-outs, a cut
+//    body, HTTP 408, 429, 500, 502, 503, 504) are tried again after a
+//    back-off, up to kMostTries tries in all; a try after part of the body
+//    arrived resumes it with Range and If-Range, in this run or a later one.
+//    Other failures end the transfer at once.
+//  - of two transfers to one name, the later runs after the earlier has
+//    ended and its archive stays. When their URLs differ, the earlier one's
+//    final report waits for the later one and is dropped when that one's
+//    archive replaced its own (transfers of one URL share their archive). A
+//    row at 100 % thus stands over its own complete archive.
 //  - while the received count grows, every 10 ms the routine gets
 //    (number, Content-Length, received * 100 / Content-Length, elapsed ms
-//    since set-up), as long as part of the body is still missing (100 % is
-//    only ever the final call); after the last read and the rename into
-//    place one final call with 100 % and the
-//    elapsed value read just after the previous report plus 50. Elapsed time
-//    and time-outs count from the transfer's own start, not from its wait.
-//  - a failed request, a status other than 2xx, a missing or zero length, a
-//    missing folder or a file name that is not one plain path component
-//    (empty, ".", "..", holding '/') write nothing and report nothing; a
-//    transfer that ends before its last read gets no final call, and what it
-//    wrote is kept under the name only when no file stands there. An empty
-//    routine gets nothing; the file is written all the same.
+//    since the first try's start), as long as part of the body is still
+//    missing (100 % is only ever the final call); after the rename into
+//    place one final call with 100 % and the elapsed value read just after
+//    the previous report plus 50. A try that starts over reports from 0
+//    again. Time-outs count from each try's start, not from its wait.
+//  - the state routine hears of every change of state (TaskStatus): the
+//    first try, each wait before another try, the failure with its reason
+//    (a file name that is not one plain path component fails at once as
+//    name_unusable), and complete, after the final report.
+//  - a transfer that fails gets no final call. Empty routines get nothing;
+//    the file is written all the same.
 
 #include <cstdint>
 #include <functional>
@@ -69,9 +72,18 @@ int connection_limit();
 // Transfers holding a connection now.
 int running_transfers();
 
-// For the exit routine: what the files being written hold so far is kept
-// under their names where no file stands (their part files stay otherwise).
+// For the exit routine: from now on nothing is renamed or removed, so what
+// the unfinished transfers wrote stays in their part files.
 void keep_partial_archives();
+
+// The waits between tries: doubling from `base_ms`, at most `cap_ms`, and a
+// Retry-After at most `cap_ms`. 1,000 and 60,000 unless changed; tests
+// shorten them.
+void set_retry_back_off(long base_ms, long cap_ms);
+// Requests answered with 429 or 503, or refused connections, since start-up.
+std::int64_t refused_requests();
+// Tries begun since start-up.
+std::int64_t tries_begun();
 
 // Transfers started and not yet settled: still running, or ended and not yet
 // given their final report. Tests wait for 0 before they look at the results.

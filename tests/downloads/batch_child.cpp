@@ -9,7 +9,11 @@
 //     starts /gate/never/<n> into a.rar and b.rar (b.rar exists already),
 //     waits until half of each body is written, runs the exit routine's part
 //     (keep_partial_archives) and ends at once, as closing the window does.
+//   download_batch_child full <bytes> <url> <folder>
+//     downloads <url> into full.rar with writes failing past <bytes>, as on
+//     a full disk, and prints the last state: "<state> <reason> <tries>".
 #include <dirent.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -84,14 +89,40 @@ int exit_midway(const std::string& base, const std::string& folder) {
   _exit(0);
 }
 
+// Downloads <url> into <folder>/full.rar with the file size limited to
+// <bytes> and SIGXFSZ ignored, so that writes past it fail as on a full disk;
+// prints "<state> <reason> <tries>" of the transfer's last state.
+int full_disk(long bytes, const std::string& url, const std::string& folder) {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit size{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+  if (setrlimit(RLIMIT_FSIZE, &size) != 0) return 2;
+  std::mutex mutex;
+  quill::TaskStatus last;
+  quill::download_file(url, folder, "full.rar", nullptr, [&](std::int32_t, const quill::TaskStatus& status) {
+    std::lock_guard lock(mutex);
+    last = status;
+  });
+  auto give_up = std::chrono::steady_clock::now() + 60s;
+  while (quill::downloads::unsettled_transfers() > 0 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(2ms);
+  }
+  std::lock_guard lock(mutex);
+  std::printf("%s %d %d\n", last.state == quill::TaskState::failed ? "failed" : "not-failed",
+              static_cast<int>(last.reason), last.attempt);
+  std::fflush(stdout);
+  _exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "batch" && argc == 6) return batch(std::atol(argv[2]), argv[3], argv[4], std::atoi(argv[5]));
   if (mode == "exit" && argc == 4) return exit_midway(argv[2], argv[3]);
+  if (mode == "full" && argc == 5) return full_disk(std::atol(argv[2]), argv[3], argv[4]);
   std::fprintf(stderr,
                "usage: download_batch_child batch <open files> <base> <folder> <count>\n"
-               "       download_batch_child exit <base> <folder>\n");
+               "       download_batch_child exit <base> <folder>\n"
+               "       download_batch_child full <bytes> <url> <folder>\n");
   return 2;
 }

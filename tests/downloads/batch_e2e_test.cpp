@@ -108,12 +108,14 @@ class BatchDownloadTest : public ::testing::Test {
   void SetUp() override {
     start_site({});
     downloads::set_download_folder(folder());
+    downloads::set_retry_back_off(1, 20);
     first_task_ = task_count();
   }
   void TearDown() override {
     EXPECT_TRUE(pump_until(batch_over)) << "the batch never ended";
     site_->stop();
     downloads::set_transfer_time_out_ms(10000);
+    downloads::set_retry_back_off(1000, 60000);
   }
   // (Re)starts the demo site with two pages of 12 books and `faults`.
   void start_site(std::map<std::string, demo::Fault> faults) {
@@ -234,10 +236,10 @@ TEST_F(BatchDownloadTest, TwoQuickClicksRunTwoFullBatchesWithinFiveWorkers) {
   expect_tasks(first_task_, books, 2);
 }
 
-// The mirror's faults, and a missing "Download" folder: the rows stay at 0 %
-// (a cut transfer keeps what it reported, short of 100 %), nothing is written
-// but the part of the cut archive that arrived, and the other books complete.
-TEST_F(BatchDownloadTest, MirrorFaultsLeaveTheirRowsShortOf100) {
+// The mirror's faults, and a missing "Download" folder: each faulty row ends
+// failed with its reason, no name holds a cut archive (the cut one's bytes
+// stay in its part file), and the other books complete.
+TEST_F(BatchDownloadTest, MirrorFaultsFailTheirRowsWithTheirReasons) {
   std::vector<Book> books = fetch_catalogue();
   auto archive_path = [&](int row) { return "/file/" + std::to_string(books[row].id) + "_1.rar"; };
   // The mirror restarted with a fault on each of the first four archives.
@@ -251,25 +253,28 @@ TEST_F(BatchDownloadTest, MirrorFaultsLeaveTheirRowsShortOf100) {
   ASSERT_TRUE(pump_until([&] { return task_count() == first_task_ + books.size() && batch_over(); }));
   std::map<std::string, DownloadTask> tasks;
   for (std::size_t i = first_task_; i < task_count(); ++i) tasks[task_copy(i).title] = task_copy(i);
+  const std::map<std::size_t, FailureReason> failing = {{0, FailureReason::bad_response},
+                                                        {1, FailureReason::not_found},
+                                                        {2, FailureReason::connection_cut},
+                                                        {3, FailureReason::time_out}};
   for (std::size_t row = 0; row < books.size(); ++row) {
     const DownloadTask& task = tasks[books[row].name];
     std::string file = folder() + platform::gbk_to_utf8(books[row].name) + ".rar";
-    switch (row) {
-      case 0:  // no Content-Length
-      case 1:  // 404
-      case 3:  // stalled past the time-out
-        EXPECT_EQ(task.percent, 0) << "row " << row;
-        EXPECT_EQ(task.size_kb, 0) << "row " << row;
-        EXPECT_FALSE(fs::exists(file)) << "row " << row;
-        break;
-      case 2:  // cut half way
-        EXPECT_LT(task.percent, 100);
-        EXPECT_TRUE(test::read_file(file) == archive_of(books[row]).substr(0, test::read_file(file).size()));
-        EXPECT_LE(fs::file_size(file), archive_of(books[row]).size() / 2);
-        break;
-      default:
-        EXPECT_EQ(task.percent, 100) << "row " << row;
-        EXPECT_TRUE(test::read_file(file) == archive_of(books[row])) << "row " << row;
+    auto fails = failing.find(row);
+    if (fails == failing.end()) {
+      EXPECT_EQ(task.percent, 100) << "row " << row;
+      EXPECT_EQ(task.status.state, TaskState::complete) << "row " << row;
+      EXPECT_TRUE(test::read_file(file) == archive_of(books[row])) << "row " << row;
+      continue;
+    }
+    EXPECT_EQ(task.status.state, TaskState::failed) << "row " << row;
+    EXPECT_EQ(task.status.reason, fails->second) << "row " << row << ": " << task.status.detail;
+    EXPECT_LT(task.percent, 100) << "row " << row;
+    EXPECT_FALSE(fs::exists(file)) << "row " << row << ": a cut or empty archive under the name";
+    if (row == 2) {
+      std::string part = test::read_file(file + ".part");
+      EXPECT_EQ(part.size(), archive_of(books[row]).size() / 2);
+      EXPECT_TRUE(part == archive_of(books[row]).substr(0, part.size()));
     }
   }
 
@@ -278,7 +283,11 @@ TEST_F(BatchDownloadTest, MirrorFaultsLeaveTheirRowsShortOf100) {
   std::size_t first = task_count();
   click("按钮2");
   ASSERT_TRUE(pump_until([&] { return task_count() == first + books.size() && batch_over(); }));
-  for (std::size_t i = first; i < task_count(); ++i) EXPECT_EQ(task_copy(i).percent, 0) << "task " << i;
+  for (std::size_t i = first; i < task_count(); ++i) {
+    DownloadTask task = task_copy(i);
+    EXPECT_EQ(task.percent, 0) << "task " << i;
+    if (i - first > 3) EXPECT_EQ(task.status.reason, FailureReason::folder_missing) << "task " << i;
+  }
   EXPECT_FALSE(fs::exists(folder() + "missing"));
 }
 
@@ -304,7 +313,7 @@ TEST(BatchExitChild, CloseDuringABatch) {
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator(folder, ignored)) {
       const std::string name = entry.path().filename().string();
-      const std::string row = name.substr(4, name.find('.') - 4);  // "book<row>.rar.<pid>-<n>.part"
+      const std::string row = name.substr(4, name.find('.') - 4);  // "book<row>.rar.part"
       if (name.ends_with(".part") && entry.file_size(ignored) == (1000 + row.size() * 777) / 2) ++halves;
     }
     return halves == 8;
@@ -344,7 +353,9 @@ TEST(BatchExit, CloseDuringABatchEndsTheProcessAtOnce) {
   for (int row = 0; row < 8; ++row) {
     std::string name = "book" + std::to_string(row) + ".rar";
     std::size_t size = 1000 + std::to_string(row).size() * 777;
-    EXPECT_TRUE(test::read_file(dir.path() + "/" + name) == test::body_of(size / 2)) << name << " not kept as written";
+    EXPECT_FALSE(fs::exists(dir.path() + "/" + name)) << name << ": a cut archive under the name";
+    EXPECT_TRUE(test::read_file(dir.path() + "/" + name + ".part") == test::body_of(size / 2))
+        << name << " not kept as written";
   }
 }
 

@@ -35,10 +35,27 @@ class ReportLog final {
     std::lock_guard lock(mutex_);
     return reports_[call];
   }
+  // The state routine for the call with index `call`.
+  StateRoutine states(int call) {
+    return [this, call](std::int32_t, const TaskStatus& status) {
+      std::lock_guard lock(mutex_);
+      states_[call].push_back(status);
+    };
+  }
+  std::vector<TaskStatus> states_of(int call) {
+    std::lock_guard lock(mutex_);
+    return states_[call];
+  }
+  // The last state told, waiting when none was.
+  TaskStatus last_state(int call) {
+    std::lock_guard lock(mutex_);
+    return states_[call].empty() ? TaskStatus{} : states_[call].back();
+  }
 
  private:
   std::mutex mutex_;
   std::map<int, std::vector<Report>> reports_;
+  std::map<int, std::vector<TaskStatus>> states_;
 };
 
 // Waits until every transfer has ended and had its last report.

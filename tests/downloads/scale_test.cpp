@@ -15,7 +15,9 @@
 #include <sstream>
 
 #include "downloads/download_file.h"
+#include "downloads/flaky_mirror.h"
 #include "downloads/report_log.h"
+#include "downloads/retry_policy.h"
 #include "downloads/temp_folder.h"
 #include "downloads/test_server.h"
 
@@ -133,27 +135,26 @@ TEST_F(DownloadScaleTest, TransfersBeyondTheLimitWaitAndAllArrive) {
   EXPECT_EQ(test::entries_in(folder()), static_cast<std::size_t>(kCount)) << "a part file was left behind";
 }
 
-// Two transfers to one name, released in either order. A 100 % report must
-// find its own complete archive under the name when it is made, the later
-// call's archive must stay, and no part file is left. Two different URLs
-// (two books of one name) leave the earlier row short of 100 %; one URL
-// twice (two batches) gives both rows their 100 %. A later transfer that
-// fails leaves the earlier archive in place, and its row then reaches 100 %.
+// Two transfers to one name share its part file, so the later waits until
+// the earlier has ended. A 100 % report must find its own complete archive
+// under the name when it is made, and the later call's archive stays. Two
+// different URLs (two books of one name) leave the earlier row short of
+// 100 %; one URL twice (two batches) gives both rows their 100 %. A later
+// transfer that fails for good leaves the earlier archive, and its row at
+// 100 %, in place, and its own bytes in the part file.
 TEST_F(DownloadScaleTest, TwoTransfersToOneName) {
+  downloads::set_retry_back_off(1, 5);
   struct Case {
     const char* name;
-    const char* gates[2];  // the URLs differ by their gates
-    std::size_t sizes[2];  // the bodies of the two URLs
-    bool earlier_released_first;
+    const char* paths[2];
+    std::size_t sizes[2];
     bool earlier_at_100;
-    bool later_fails = false;  // its gate cuts the connection
+    bool later_fails = false;
   };
   const Case cases[] = {
-      {"two books, the earlier ends first", {"first", "second"}, {50000, 70000}, true, false},
-      {"two books, the later ends first", {"first", "second"}, {50000, 70000}, false, false},
-      {"one book twice", {"both", "both"}, {60000, 60000}, true, true},
-      {"two books, the later fails after the earlier ended", {"first", "cutsecond"}, {50000, 70000}, true, true, true},
-      {"two books, the later fails first", {"first", "cutsecond"}, {50000, 70000}, false, true, true},
+      {"two books", {"/size/50000", "/size/70000"}, {50000, 70000}, false},
+      {"one book twice", {"/size/60000", "/size/60000"}, {60000, 60000}, true},
+      {"two books, the later cut for good", {"/size/50000", "/cut/70000"}, {50000, 70000}, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,21 +173,8 @@ TEST_F(DownloadScaleTest, TwoTransfersToOneName) {
       };
     };
     for (int call = 0; call < 2; ++call) {
-      download_file(server.base() + "/gate/" + c.gates[call] + "/" + std::to_string(c.sizes[call]), dir.path(),
-                    "same.rar", routine(call));
+      download_file(server.base() + c.paths[call], dir.path(), "same.rar", routine(call));
     }
-    // Both bodies half written, then one released and ended before the other.
-    auto give_up = std::chrono::steady_clock::now() + 30s;
-    while (downloads::running_transfers() < 2 && std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::sleep_for(1ms);
-    }
-    int first = c.earlier_released_first ? 0 : 1;
-    server.open_gate(c.gates[first]);
-    while (downloads::running_transfers() > 1 && std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::sleep_for(1ms);
-    }
-    std::this_thread::sleep_for(50ms);  // the clock looks at the ended transfer
-    server.open_gate(c.gates[1 - first]);
     test::wait_until_settled();
 
     const int staying = c.later_fails ? 0 : 1;
@@ -194,28 +182,75 @@ TEST_F(DownloadScaleTest, TwoTransfersToOneName) {
     EXPECT_TRUE(wrong.empty()) << "a row reached 100 % over another file: " << (wrong.empty() ? "" : wrong[0]);
     EXPECT_EQ(last_percent[1] == 100, !c.later_fails) << "later row at " << last_percent[1] << " %";
     EXPECT_EQ(last_percent[0] == 100, c.earlier_at_100) << "earlier row at " << last_percent[0] << " %";
-    EXPECT_EQ(test::entries_in(dir.path()), 1u) << "a part file was left behind";
+    EXPECT_EQ(fs::exists(path + ".part"), c.later_fails);
+    if (c.later_fails) EXPECT_TRUE(read_file(path + ".part") == body_of(35000));
   }
+  downloads::set_retry_back_off(1000, 60000);
+}
+
+// A mirror that takes N connections of a client and answers 503 with
+// Retry-After to any more, as nginx's limit_conn does: every book arrives,
+// and the host's window keeps the refused requests a small share.
+TEST_F(DownloadScaleTest, AMirrorLimitingConnectionsGetsEveryBook) {
+  downloads::set_retry_back_off(1, 50);
+  constexpr int kMirrorLimit = 6;
+  constexpr int kCount = 300;
+  test::FlakyMirror mirror(kMirrorLimit);
+  const std::int64_t refused_before = downloads::refused_requests();
+  for (int i = 0; i < kCount; ++i) {
+    download_file(mirror.url(std::to_string(i), 4000 + i * 10), folder(), std::to_string(i) + ".rar", log_.routine(i),
+                  log_.states(i));
+  }
+  test::wait_until_settled();
+  for (int i = 0; i < kCount; ++i) {
+    EXPECT_TRUE(read_file(folder() + std::to_string(i) + ".rar") == body_of(4000 + i * 10)) << "book " << i;
+    EXPECT_EQ(log_.last_state(i).state, TaskState::complete) << "book " << i << ": " << log_.last_state(i).detail;
+  }
+  EXPECT_EQ(downloads::refused_requests() - refused_before, mirror.refused());
+  const double share = static_cast<double>(mirror.refused()) / static_cast<double>(mirror.requests().size());
+  std::printf("refused %d of %zu requests (%.1f %%), peak %d at once\n", mirror.refused(), mirror.requests().size(),
+              100 * share, mirror.peak_concurrent());
+  EXPECT_EQ(test::entries_in(folder()), static_cast<std::size_t>(kCount)) << "a part file was left behind";
+  downloads::set_retry_back_off(1000, 60000);
+}
+
+// Writes that fail with EFBIG (a file-size limit, SIGXFSZ ignored), as a
+// full disk fails them, in a child process: no archive under the name, the
+// part file keeps what fitted, the transfer fails as "disk full" after one
+// try, and nothing is tried again.
+TEST_F(DownloadScaleTest, AFullDiskFailsTheTransferAndKeepsThePartFile) {
+  test::TestServer server;
+  ChildResult child = run_child({"full", "100000", server.base() + "/size/300000", folder()});
+  ASSERT_EQ(child.status, 0) << child.out;
+  EXPECT_EQ(child.out, "failed " + std::to_string(static_cast<int>(FailureReason::disk_full)) + " 1\n");
+  EXPECT_FALSE(fs::exists(folder() + "full.rar"));
+  EXPECT_TRUE(read_file(folder() + "full.rar.part") == body_of(100000));
+  int requests = 0;
+  for (const auto& p : server.paths()) requests += p == "/size/300000" ? 1 : 0;
+  EXPECT_EQ(requests, 1);
 }
 
 TEST_F(DownloadScaleTest, AMirrorThatNeverAnswersDrainsTheQueueThroughTimeOuts) {
   downloads::running_transfers();  // the operation's own threads and handles exist before the count
   const long files_before = open_files();
   const long threads_before = threads();
-  constexpr int kCount = 24;
+  constexpr int kCount = 12;
+  downloads::set_retry_back_off(1, 5);
   {
     SilentServer silent;
     downloads::set_transfer_time_out_ms(500);
-    downloads::set_connection_limit(8);
+    downloads::set_connection_limit(6);
     for (int i = 0; i < kCount; ++i) {
       download_file(silent.base() + "/file/" + std::to_string(i) + "_1.rar", folder(), std::to_string(i) + ".rar",
-                    log_.routine(i));
+                    log_.routine(i), log_.states(i));
     }
     test::wait_until_settled();
-    // Waiting in the queue did not use up a transfer's time: each one got its
-    // own connection and its own time-out.
-    EXPECT_EQ(silent.accepted(), static_cast<std::size_t>(kCount));
+    // Waiting in the queue did not use up a transfer's time: each try got
+    // its own connection and its own time-out.
+    EXPECT_EQ(silent.accepted(), static_cast<std::size_t>(kCount * downloads::kMostTries));
   }
+  downloads::set_retry_back_off(1000, 60000);
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(log_.last_state(i).reason, FailureReason::time_out) << "transfer " << i;
   for (int i = 0; i < kCount; ++i) EXPECT_TRUE(log_.of(i).empty()) << "transfer " << i << " reported";
   EXPECT_EQ(test::entries_in(folder()), 0u);
   EXPECT_EQ(downloads::running_transfers(), 0);
@@ -232,11 +267,13 @@ TEST_F(DownloadScaleTest, AMirrorThatRefusesFailsEveryTransferAndEmptiesTheQueue
   downloads::running_transfers();
   const long files_before = open_files();
   downloads::set_connection_limit(8);
+  downloads::set_retry_back_off(1, 2);
   constexpr int kCount = 200;
   for (int i = 0; i < kCount; ++i) {
     download_file(refused + "/size/100", folder(), std::to_string(i) + ".rar", log_.routine(i));
   }
   test::wait_until_settled();
+  downloads::set_retry_back_off(1000, 60000);
   for (int i = 0; i < kCount; ++i) EXPECT_TRUE(log_.of(i).empty()) << "transfer " << i << " reported";
   EXPECT_EQ(test::entries_in(folder()), 0u);
   EXPECT_EQ(downloads::running_transfers(), 0);
@@ -267,26 +304,19 @@ TEST_F(DownloadScaleTest, ABatchFarLargerThanTheOpenFileLimitArrivesWhole) {
   EXPECT_EQ(test::entries_in(folder()), static_cast<std::size_t>(kCount)) << "a part file was left behind";
 }
 
-// Closing the window mid-batch: what was written stays under the archive's
-// name, and an archive already standing there is never cut (the part file
-// stays beside it).
+// Closing the window mid-batch: what was written stays in the part files,
+// and an archive already standing under a name is never cut.
 TEST_F(DownloadScaleTest, EndingMidwayKeepsWhatWasWritten) {
   test::TestServer server;
   std::ofstream(folder() + "b.rar") << "complete older archive";
   ChildResult child = run_child({"exit", server.base(), folder()});
   ASSERT_EQ(child.status, 0) << child.out;
-  EXPECT_TRUE(read_file(folder() + "a.rar") == body_of(200000).substr(0, 100000));
+  EXPECT_FALSE(fs::exists(folder() + "a.rar"));
   EXPECT_EQ(read_file(folder() + "b.rar"), "complete older archive");
-  std::size_t parts = 0;
-  for (const auto& entry : fs::directory_iterator(folder())) {
-    std::string name = entry.path().filename().string();
-    if (name.ends_with(".part")) {
-      ++parts;
-      EXPECT_EQ(name.rfind("b.rar.", 0), 0u) << name;
-      EXPECT_TRUE(read_file(entry.path()) == body_of(200000).substr(0, 100000)) << name;
-    }
+  for (const char* part : {"a.rar.part", "b.rar.part"}) {
+    EXPECT_TRUE(read_file(folder() + part) == body_of(200000).substr(0, 100000)) << part;
   }
-  EXPECT_EQ(parts, 1u);
+  EXPECT_EQ(test::entries_in(folder()), 3u);
 }
 
 }  // namespace

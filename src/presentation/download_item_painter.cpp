@@ -100,7 +100,9 @@ void paint_download_item(win::HWND list_box, std::int32_t row, bool selected) {
   GdiFont font;
   GdiImage icon;
 
-  row_bitmap.create_bitmap(w, h, 0, kRowPixelFormat, nullptr);
+  // At the list's device pixel ratio, so that the row is as sharp as the screen.
+  const auto ratio = static_cast<gdiplus::REAL>(win::window_pixel_ratio(list_box));
+  row_bitmap.create_bitmap(w, h, 0, kRowPixelFormat, nullptr, ratio);
   bitmap_graphics.from_image(row_bitmap);
   bitmap_graphics.set_text_rendering_hint(gdiplus::TextRenderingHintAntiAliasGridFit);
   background.create_solid(0xFFFFFFFF);

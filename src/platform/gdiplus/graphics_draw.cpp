@@ -302,8 +302,10 @@ Status GdipFillRegion(GpGraphics* graphics, GpBrush* brush, GpRegion* region) {
 Status GdipDrawImage(GpGraphics* graphics, GpImage* image, REAL x, REAL y) {
   if (graphics == nullptr || image == nullptr) return InvalidParameter;
   const QImage& frame = detail::current_frame(*image);
-  const qreal sx = detail::graphics_dpi(*graphics) / image->dpi_x;
-  const qreal sy = detail::graphics_dpi(*graphics) / image->dpi_y;
+  // A scaled bitmap's natural size is its logical size.
+  const qreal ratio = frame.devicePixelRatio();
+  const qreal sx = detail::graphics_dpi(*graphics) / image->dpi_x / ratio;
+  const qreal sy = detail::graphics_dpi(*graphics) / image->dpi_y / ratio;
   return draw_image_with(graphics, image, QTransform(sx, 0, 0, sy, x, y), QRectF(frame.rect()));
 }
 

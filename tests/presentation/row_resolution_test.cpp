@@ -102,6 +102,32 @@ TEST_F(RowResolutionTest, RowsArePaintedAtTheRatioOfTheScreenTheWindowIsOn) {
   }
 }
 
+// A 1-pixel border is as many device pixels thick as the ratio, inside the
+// row on every side, with a ring as thick between it and the fill.
+TEST_F(RowResolutionTest, BordersAndRingsScaleWholeInsideTheRow) {
+  constexpr QRgb kOddBorder = 0xFFD7F3FF;
+  add_task("a", "b");
+  add_task("c", "d");
+  for (const int ratio : {1, 2, 3, 4}) {
+    SCOPED_TRACE(testing::Message() << "ratio " << ratio);
+    move_to_screen(ratio);
+    const QImage image = backing();
+    const int top = 40 * ratio, bottom = 80 * ratio, right = item_rect(1).right * ratio;
+    const int x = 200 * ratio, y = 60 * ratio;
+    for (int i = 0; i < ratio; ++i) {
+      EXPECT_EQ(image.pixel(x, top + i), kOddBorder) << "top " << i;
+      EXPECT_EQ(image.pixel(x, top + ratio + i), kWhite) << "top ring " << i;
+      EXPECT_EQ(image.pixel(x, bottom - 1 - i), kOddBorder) << "bottom " << i;
+      EXPECT_EQ(image.pixel(x, bottom - 1 - ratio - i), kWhite) << "bottom ring " << i;
+      EXPECT_EQ(image.pixel(i, y), kOddBorder) << "left " << i;
+      EXPECT_EQ(image.pixel(ratio + i, y), kWhite) << "left ring " << i;
+      EXPECT_EQ(image.pixel(right - 1 - i, y), kOddBorder) << "right " << i;
+      EXPECT_EQ(image.pixel(right - 1 - ratio - i, y), kWhite) << "right ring " << i;
+    }
+    EXPECT_NE(image.pixel(x, top + 2 * ratio), kWhite) << "the fill starts after the ring";
+  }
+}
+
 TEST_F(RowResolutionTest, ProgressReportsPaintAtTheScreensRatio) {
   add_task(kTitle, "f", 10);
   move_to_screen(2.0);

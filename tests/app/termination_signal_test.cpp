@@ -86,15 +86,17 @@ Child start_probe(const fs::path& folder, const std::string& mirror, const char*
   fs::remove_all(folder);
   fs::create_directories(folder);
   fs::copy_file(QUILL_SIGNAL_PROBE, folder / "probe");
+  // Everything the child needs is made before the fork: the mirror's
+  // threads may hold locks the child could not take.
+  const std::string program = (folder / "probe").string();
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int out[2];
   if (::pipe(out) != 0) return {};
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::dup2(out[1], STDOUT_FILENO);
     ::close(out[0]);
     ::close(out[1]);
-    const std::string program = (folder / "probe").string();
     ::execl(program.c_str(), program.c_str(), mirror.c_str(), mode, static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -139,7 +139,8 @@ TEST_F(RowResolutionTest, ProgressReportsPaintAtTheScreensRatio) {
   EXPECT_GT(mixed_blocks(image, QRect(620, 44, 340, 24)), 10) << "the size text at device resolution";
 }
 
-TEST(ScaledRowBitmap, HoldsTheScaledPixelsOrFallsBackToOne) {
+// The drawing layer is started by the window the fixture makes.
+TEST_F(RowResolutionTest, ScaledRowBitmapHoldsTheScaledPixelsOrFallsBackToOne) {
   struct Case {
     float ratio;
     gdiplus::UINT width, height;

@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
   const int row = quill::toolkit::list_view_insert_row("列表", "");
   quill::toolkit::set_cell_text("列表", row, 1, quill::gbk("斗破苍穹之大主宰"));
   quill::toolkit::set_cell_text("列表", row, 2, "2026-05-13");
+  quill::toolkit::set_cell_text("列表", row, 3, quill::gbk("少年离家远行，一路斩妖除魔，终成一代宗师 (Vol. 1-3)"));
   quill::toolkit::process_pending_events();
   for (const char* name : {"高级选择夹1", "按钮1", "单选框_玄幻", "选择框1", "标签_提示", "列表"})
     say(std::string("font ") + name + " " + font_of(toolkit.widget(name)));
@@ -58,10 +59,15 @@ int main(int argc, char** argv) {
     say("column " + std::to_string(column) + " " + std::to_string(view->columnWidth(column)));
   // The style's text margin on each side of a cell, as the item delegate lays it out.
   const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-  const int date_room = view->visualRect(view->model()->index(0, 2)).width() - 2 * margin;
-  const QString date = QStringLiteral("2026-05-13");
-  say(std::string("date_fits ") +
-      (quill::app::ListViewDelegate::shown_text(date, view->fontMetrics(), date_room) == date ? "1" : "0"));
+  // What each cell shows of its text.
+  for (int column = 1; column <= 3; ++column) {
+    const QModelIndex cell = view->model()->index(0, column);
+    const QString text = cell.data().toString();
+    const QString shown = quill::app::ListViewDelegate::shown_text(text, view->fontMetrics(),
+                                                                   view->visualRect(cell).width() - 2 * margin);
+    say("shown " + std::to_string(column) + " " + shown.toStdString());
+    if (column == 2) say(std::string("date_fits ") + (shown == text ? "1" : "0"));
+  }
   say("size_text " + quill::presentation::size_and_time_text(1905, 1500));
   quill::toolkit::exit_process(0);
 }

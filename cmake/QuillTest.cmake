@@ -1,4 +1,4 @@
-# quill_add_test(NAME SOURCES ... LIBS ... [QT_MAIN] [PLATFORM qpa-spec])
+# quill_add_test(NAME SOURCES ... LIBS ... [QT_MAIN] [PLATFORM qt-platform])
 # One GoogleTest executable per subsystem, each case registered with CTest.
 # QT_MAIN links tests/support/qt_test_main.cpp, which creates a QApplication
 # on the offscreen platform before the tests run. Each case is labelled with

@@ -20,6 +20,7 @@ packages=(
   clang clang-format libclang-rt-14-dev
   xvfb xauth
   desktop-file-utils appstream
+  locales
 )
 
 missing=()
@@ -32,6 +33,23 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The locales the window is tested under: Chinese (most users) and a
+# decimal-comma one. Generated once; an existing locale is left as it is.
+wanted_locales=(zh_CN.UTF-8 de_DE.UTF-8)
+missing_locales=()
+for l in "${wanted_locales[@]}"; do
+  locale -a 2>/dev/null | grep -qix "$(echo "$l" | sed 's/UTF-8/utf8/')" || missing_locales+=("$l")
+done
+if ((${#missing_locales[@]})); then
+  echo "setup: generating locales ${missing_locales[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  for l in "${missing_locales[@]}"; do
+    grep -qx "$l UTF-8" /etc/locale.gen 2>/dev/null || echo "$l UTF-8" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  done
+  "${sudo_cmd[@]}" locale-gen >/dev/null
 fi
 
 build_dir=${QUILL_BUILD_DIR:-build}

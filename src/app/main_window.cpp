@@ -100,10 +100,13 @@ constexpr ClickBinding kClicks[] = {
 constexpr const char* kSelectedRadio = "单选框_玄幻";
 constexpr win::UINT kFirstControlId = 1001;
 
-// SimSun, 12-pixel characters, normal weight; the family maps to the CJK
-// font that stands in for it in the painted rows.
-QFont tab_font() {
-  QFont font(QStringLiteral("SimSun"));
+// SimSun, 12-pixel characters, normal weight, as the form asks: the CJK font
+// that stands in for SimSun in the painted rows, named as such. A name that
+// fontconfig must match ("SimSun") would give another face, and other
+// metrics, under each locale (a Chinese one prefers its own fallback font).
+QFont form_font() {
+  const QString stand_in = QString::fromStdU16String(gdiplus::simsun_stand_in());
+  QFont font(stand_in.isEmpty() ? QStringLiteral("SimSun") : stand_in);
   font.setPixelSize(12);
   font.setWeight(QFont::Normal);
   return font;
@@ -174,9 +177,7 @@ void MainWindow::load() {
 
   frame_ = std::make_unique<WindowFrame>(events_.close_request);
   QWidget* frame = frame_.get();
-  QFont window_font(QStringLiteral("SimSun"));
-  window_font.setPixelSize(12);
-  frame->setFont(window_font);
+  frame->setFont(form_font());
   frame->setWindowTitle(QStringLiteral("Quillmere"));
   frame->setFixedSize(kClientWidth, kClientHeight);
   frame->move(kWindowX, kWindowY);
@@ -219,7 +220,7 @@ void MainWindow::load() {
       }
       case ControlKind::tab_control: {
         auto* tabs = new QTabWidget(parent);
-        tabs->tabBar()->setFont(tab_font());
+        tabs->tabBar()->setFont(form_font());
         auto* strip_style = new TabStripStyle;
         strip_style->setParent(tabs->tabBar());
         tabs->tabBar()->setStyle(strip_style);
@@ -246,6 +247,8 @@ void MainWindow::load() {
         continue;
     }
     widget->setGeometry(entry.x, entry.y, entry.width, entry.height);
+    // Each control keeps the form's font whatever the skin later sets on the window.
+    widget->setFont(form_font());
     if (!entry.visible) widget->hide();
     if (handle == nullptr) {
       hosts_.push_back(std::make_unique<WidgetHost>(widget, window_handle));

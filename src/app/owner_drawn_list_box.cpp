@@ -198,6 +198,12 @@ bool OwnerDrawnListBox::route_input(win::UINT message, win::WPARAM wparam, win::
   return true;
 }
 
+bool OwnerDrawnListBox::event(QEvent* event) {
+  // On another screen the rows are painted again at its device pixel ratio.
+  if (event->type() == QEvent::ScreenChangeInternal) viewport()->update();
+  return QListWidget::event(event);
+}
+
 bool OwnerDrawnListBox::viewportEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseMove: {
@@ -237,7 +243,9 @@ void OwnerDrawnListBox::keyPressEvent(QKeyEvent* event) {
 
 void OwnerDrawnListBox::paintEvent(QPaintEvent*) {
   keep_geometry();
-  win::resize_backing_image(handle_, viewport()->size());
+  // Rows are drawn at the screen's resolution: a window moved to a screen of
+  // another ratio gets a new backing image here and every row repainted.
+  win::resize_backing_image(handle_, viewport()->size(), viewport()->devicePixelRatioF());
   win::HDC dc = win::GetDC(handle_);
   if (dc == nullptr) return;
   // Drawing done inside this cycle needs no further repaint.

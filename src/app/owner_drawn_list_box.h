@@ -53,6 +53,7 @@ class OwnerDrawnListBox final : public QListWidget, public win::WindowHost {
   bool answers_on_any_thread(win::UINT message) const override { return message == win::LB_GETITEMRECT; }
 
  protected:
+  bool event(QEvent* event) override;
   bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/process_objects.h"
 #include "app/skin_look.h"
+#include "app/termination_signals.h"
 #include "app/window_procedures.h"
 #include "native/skin_engine.h"
 #include "platform/gdiplus/startup.h"
@@ -50,6 +51,8 @@ void start_up() {
   // 2, 3. The process-wide objects and the exit routine that releases them.
   create_process_objects();
   toolkit::register_exit_routine(&release_process_objects);
+  // Logging out, kill and a shutdown end the program as a close does.
+  install_termination_signals(&handle_close_request);
   // 4. The skin engine, mapped before any window exists; the applier styles
   // the main window when the engine attaches the skin.
   install_skin_applier();

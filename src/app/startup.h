@@ -3,7 +3,8 @@
 //
 // start_up runs the process entry up to the loaded window: the toolkit is
 // installed, the process-wide objects are created, the exit routine
-// (release_process_objects) is registered, and the main window is loaded,
+// (release_process_objects) is registered, SIGTERM, SIGINT and SIGHUP are
+// set to end the program as a close does, and the main window is loaded,
 // running handle_window_created. run_message_loop then runs until the process
 // ends; it never returns. A QApplication must exist before start_up. Both run
 // on the UI thread, once per process.

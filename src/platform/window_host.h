@@ -46,9 +46,10 @@ void destroy_window(HWND window);
 // True while `window` is a live handle.
 bool is_window(HWND window);
 HWND parent_window(HWND window);
-// The backing image is made `size` (client pixels); old pixels are kept where
-// they fit.
-void resize_backing_image(HWND window, QSize size);
+// The backing image is made `size` client pixels at `ratio` device pixels per
+// client pixel (the widget's device pixel ratio); old pixels are kept where
+// they fit. When the image cannot be had at that ratio it is made at 1.
+void resize_backing_image(HWND window, QSize size, qreal ratio = 1.0);
 // True once after TrackMouseEvent asked for TME_LEAVE on `window`: the toolkit
 // calls this when the mouse leaves and then sends WM_MOUSELEAVE.
 bool take_leave_request(HWND window);

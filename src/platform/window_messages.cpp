@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QThread>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -105,18 +106,38 @@ bool is_window(HWND window) { return alive(window); }
 
 HWND parent_window(HWND window) { return alive(window) ? window->parent : nullptr; }
 
-void resize_backing_image(HWND window, QSize size) {
+void resize_backing_image(HWND window, QSize size, qreal ratio) {
   if (!alive(window)) return;
+  if (!std::isfinite(ratio) || !(ratio > 0)) ratio = 1.0;
+  size = size.expandedTo(QSize(1, 1));
+  const auto device_size = [&size](qreal r) {
+    return QSize(static_cast<int>(std::ceil(size.width() * r - 1e-6)),
+                 static_cast<int>(std::ceil(size.height() * r - 1e-6)));
+  };
   std::lock_guard lock(window->dc.lock());
   QImage& image = window->dc.image();
-  if (image.size() == size) return;
-  QImage resized(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+  if (image.size() == device_size(ratio) && image.devicePixelRatio() == ratio) return;
+  QImage resized(device_size(ratio), QImage::Format_ARGB32_Premultiplied);
+  if (resized.isNull() && ratio != 1.0) {
+    ratio = 1.0;
+    resized = QImage(size, QImage::Format_ARGB32_Premultiplied);
+  }
+  if (resized.isNull()) return;
+  resized.setDevicePixelRatio(ratio);
   resized.fill(Qt::white);
   if (!image.isNull()) {
+    // Both images are placed in client pixels, whatever their ratios.
     QPainter painter(&resized);
-    painter.drawImage(0, 0, image);
+    painter.drawImage(QPointF(0, 0), image);
   }
   image = std::move(resized);
+}
+
+double window_pixel_ratio(HWND window) {
+  if (!alive(window)) return 1.0;
+  std::lock_guard lock(window->dc.lock());
+  const QImage& image = window->dc.image();
+  return image.isNull() ? 1.0 : image.devicePixelRatio();
 }
 
 bool take_leave_request(HWND window) { return alive(window) && window->leave_requested.exchange(false); }

@@ -43,4 +43,9 @@ BOOL DeleteObject(HGDIOBJ object);
 HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
 
+// Not in Win32: device pixels per client pixel of the window's backing image
+// (1 on an ordinary screen, 1.5 at 150 %, 2 at 200 %); 1 for a dead handle.
+// Any thread.
+double window_pixel_ratio(HWND window);
+
 }  // namespace quill::win

@@ -1,6 +1,7 @@
 #include "presentation/download_item_painter.h"
 
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -33,18 +34,20 @@ void set_main_window_forward(win::WNDPROC forward) { main_window_forward = forwa
 double progress_bar_length(std::int32_t percent) { return percent * 12.0 / 10.0 - 3.0; }
 
 std::string size_and_time_text(std::int32_t size_kb, std::int32_t time_ms) {
+  // std::to_chars writes as the C locale does, whatever locale the toolkit
+  // has set: "1.86MB" under a decimal-comma locale too.
   char buffer[64];
+  auto write = [&buffer](auto value, auto... format) {
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value, format...).ptr);
+  };
   std::string text;
   if (size_kb <= 1024) {
-    std::snprintf(buffer, sizeof buffer, "%d", size_kb);
-    text = std::string(buffer) + "KB, ";
+    text = write(size_kb) + "KB, ";
   } else {
     const double megabytes = std::floor(size_kb / 1024.0 * 100.0 + 0.5) / 100.0;
-    std::snprintf(buffer, sizeof buffer, "%.13g", megabytes);
-    text = std::string(buffer) + "MB, ";
+    text = write(megabytes, std::chars_format::general, 13) + "MB, ";  // as "%.13g"
   }
-  std::snprintf(buffer, sizeof buffer, "%.0f", std::floor(time_ms / 1000.0));
-  return text + buffer + "S";
+  return text + write(static_cast<long long>(std::floor(time_ms / 1000.0))) + "S";
 }
 
 void draw_text_in_rect(GdiGraphics& graphics, const std::string& text, int x, int y, int width, int height,
@@ -100,7 +103,9 @@ void paint_download_item(win::HWND list_box, std::int32_t row, bool selected) {
   GdiFont font;
   GdiImage icon;
 
-  row_bitmap.create_bitmap(w, h, 0, kRowPixelFormat, nullptr);
+  // At the list's device pixel ratio, so that the row is as sharp as the screen.
+  const auto ratio = static_cast<gdiplus::REAL>(win::window_pixel_ratio(list_box));
+  row_bitmap.create_bitmap(w, h, 0, kRowPixelFormat, nullptr, ratio);
   bitmap_graphics.from_image(row_bitmap);
   bitmap_graphics.set_text_rendering_hint(gdiplus::TextRenderingHintAntiAliasGridFit);
   background.create_solid(0xFFFFFFFF);

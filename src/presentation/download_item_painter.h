@@ -44,7 +44,8 @@ void paint_progress_area(const DownloadTask& task, GdiPen& pen, GdiBrush& backgr
                          GdiBrush& text_brush, const GdiFont& font);
 
 // "512KB, 3S", "1.13MB, 0S", ...: the size up to 1024 KB in KB, above in MB
-// with two decimals (halves up, "%.13g"), then whole seconds.
+// with two decimals (halves up, "%.13g"), then whole seconds. Always with a
+// decimal point, in every locale.
 std::string size_and_time_text(std::int32_t size_kb, std::int32_t time_ms);
 
 // The progress bar's length for `percent`: percent x 12 / 10 - 3.

@@ -73,7 +73,12 @@ Status GdiImage::create_bitmap_from_graphics(INT width, INT height, const GdiGra
                    [&](GpImage** out) { return GdipCreateBitmapFromGraphics(width, height, graphics.handle(), out); });
 }
 
-Status GdiImage::create_bitmap(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0) {
+Status GdiImage::create_bitmap(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0, REAL ratio) {
+  if (ratio != 1.0f && scan0 == nullptr) {
+    const Status scaled =
+        make_into(*this, [&](GpImage** out) { return GdipCreateScaledBitmap(width, height, ratio, format, out); });
+    if (scaled == Ok) return Ok;
+  }
   return make_into(*this,
                    [&](GpImage** out) { return GdipCreateBitmapFromScan0(width, height, stride, format, scan0, out); });
 }

@@ -58,7 +58,12 @@ class GdiImage final {
   Status get_image_width(UINT& width);
   Status get_image_height(UINT& height);
   Status create_bitmap_from_graphics(INT width, INT height, const GdiGraphics& graphics);
-  Status create_bitmap(INT width, INT height, INT stride, gdiplus::PixelFormat format, gdiplus::BYTE* scan0);
+  // With `ratio` other than 1 and no scan0, the bitmap measures width x
+  // height logical pixels and holds `ratio` times as many device pixels each
+  // way (GdipCreateScaledBitmap); when it cannot be made so, it is made at 1x
+  // rather than not at all.
+  Status create_bitmap(INT width, INT height, INT stride, gdiplus::PixelFormat format, gdiplus::BYTE* scan0,
+                       REAL ratio = 1.0f);
   Status create_bitmap_from_hbitmap(gdiplus::HBITMAP bitmap, gdiplus::HPALETTE palette);
   Status create_bitmap_from_hicon(gdiplus::HICON icon);
   Status create_hbitmap_from_bitmap(gdiplus::HBITMAP& bitmap, gdiplus::ARGB background = 0);

@@ -28,14 +28,36 @@ bool is_simsun(const QString& name) {
   return name == QStringLiteral(u"宋体") || name.compare(QStringLiteral("SimSun"), Qt::CaseInsensitive) == 0;
 }
 
+// Asks fontconfig, which knows every name of a family: Qt lists a family under
+// its name for the current locale only ("文泉驿点阵正黑" for "WenQuanYi Zen Hei
+// Sharp" under a Chinese locale), so its list would give each locale another
+// answer. Answers are kept: the installed fonts do not change while the
+// program runs. Without an application there are no fonts to ask.
 bool family_installed(const QString& name) {
-  // The family list is read once; fontconfig's answer does not change while
-  // the program runs. Without an application there are no fonts to ask.
   static std::mutex mutex;
-  static QStringList families;
+  static std::map<QString, bool> known;
+  if (name.isEmpty() || QGuiApplication::instance() == nullptr) return false;
+  const QString key = name.toCaseFolded();
+  {
+    std::lock_guard hold(mutex);
+    if (const auto it = known.find(key); it != known.end()) return it->second;
+  }
+  bool installed = false;
+  const QByteArray family = name.toUtf8();
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  if (pattern != nullptr && objects != nullptr &&
+      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()))) {
+    if (FcFontSet* fonts = FcFontList(nullptr, pattern, objects)) {
+      installed = fonts->nfont > 0;
+      FcFontSetDestroy(fonts);
+    }
+  }
+  if (objects != nullptr) FcObjectSetDestroy(objects);
+  if (pattern != nullptr) FcPatternDestroy(pattern);
   std::lock_guard hold(mutex);
-  if (families.isEmpty() && QGuiApplication::instance() != nullptr) families = QFontDatabase::families();
-  return families.contains(name, Qt::CaseInsensitive);
+  known.emplace(key, installed);
+  return installed;
 }
 
 QString first_family(FcPattern* font) {
@@ -44,8 +66,18 @@ QString first_family(FcPattern* font) {
   return QString::fromUtf8(reinterpret_cast<const char*>(family));
 }
 
+// Every name of a font's family. Fontconfig puts the name for the current
+// locale first, so only the whole set is the same under every locale.
+QStringList all_families(FcPattern* font) {
+  QStringList names;
+  FcChar8* family = nullptr;
+  for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+    if (family != nullptr) names << QString::fromUtf8(reinterpret_cast<const char*>(family));
+  return names;
+}
+
 // The installed families that hold every character of the window's own
-// Chinese texts, as fontconfig lists them, sorted by name. (A language tag
+// Chinese texts, as fontconfig lists them, by all their names, sorted. (A language tag
 // would miss fonts such as Droid Sans Fallback, which fontconfig files under
 // Traditional Chinese only.)
 QStringList chinese_families() {
@@ -59,7 +91,7 @@ QStringList chinese_families() {
     for (const char32_t c : texts.toUcs4()) FcCharSetAddChar(characters, c);
     if (FcPatternAddCharSet(pattern, FC_CHARSET, characters)) {
       if (FcFontSet* fonts = FcFontList(nullptr, pattern, objects)) {
-        for (int i = 0; i < fonts->nfont; ++i) names << first_family(fonts->fonts[i]);
+        for (int i = 0; i < fonts->nfont; ++i) names << all_families(fonts->fonts[i]);
         FcFontSetDestroy(fonts);
       }
     }

@@ -1,5 +1,6 @@
 #include "platform/gdiplus/graphics.h"
 
+#include <cmath>
 #include <new>
 
 #include "platform/gdiplus/gdiplus_private.h"
@@ -17,12 +18,19 @@ namespace detail {
 
 REAL graphics_dpi(const GpGraphics&) { return 96.0f; }
 
+QSize logical_size(const QImage& image) {
+  const qreal ratio = image.devicePixelRatio();
+  if (ratio == 1.0) return image.size();
+  return QSize(static_cast<int>(std::ceil(image.width() / ratio - 1e-6)),
+               static_cast<int>(std::ceil(image.height() / ratio - 1e-6)));
+}
+
 QRect target_bounds(GpGraphics& graphics) {
-  if (graphics.image != nullptr) return current_frame(*graphics.image).rect();
+  if (graphics.image != nullptr) return QRect(QPoint(0, 0), logical_size(current_frame(*graphics.image)));
   std::lock_guard hold(graphics.dc->lock());
   const QImage& image = graphics.dc->image();
   const QPoint origin = graphics.dc->origin();
-  return QRect(QPoint(0, 0), image.size() - QSize(origin.x(), origin.y()));
+  return QRect(QPoint(0, 0), logical_size(image) - QSize(origin.x(), origin.y()));
 }
 
 Canvas::Canvas(GpGraphics& graphics) : graphics_(graphics) {
@@ -43,7 +51,10 @@ Canvas::Canvas(GpGraphics& graphics) : graphics_(graphics) {
     status_ = target->format() == QImage::Format_Indexed8 ? InvalidParameter : GenericError;
     return;
   }
-  bounds_ = QRect(QPoint(0, 0), target->size() - QSize(origin.x(), origin.y()));
+  // A target with a device pixel ratio is drawn on in its logical pixels: the
+  // painter scales every coordinate, and text and images are rasterised at
+  // the device's resolution.
+  bounds_ = QRect(QPoint(0, 0), logical_size(*target) - QSize(origin.x(), origin.y()));
   const QTransform device = QTransform::fromTranslate(origin.x(), origin.y());
   painter_.setTransform(device);
   painter_.setClipRect(bounds_);

@@ -2,6 +2,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QTextOption>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -22,11 +23,26 @@ namespace {
 
 constexpr qreal kUnbounded = 1e7;
 
+// On a target with a device pixel ratio, an aliased stroke whose width is an
+// odd number of pixels is moved half a pixel right and down: Qt draws such a
+// stroke right of and below its line at ratio 1 (a 1-pixel frame at y 0
+// fills row 0), but centred on it once scaled, which would put half of it
+// outside the row and leave its rings uneven. So the stroke covers at every
+// ratio the area it covers at ratio 1.
+void keep_unscaled_place(QPainter& p, qreal width) {
+  if (p.testRenderHint(QPainter::Antialiasing) || p.device()->devicePixelRatio() == 1.0) return;
+  const qreal pixels = std::max<qreal>(width, 1.0) * std::sqrt(std::abs(p.transform().determinant()));
+  const qreal whole = std::round(pixels);
+  if (std::abs(pixels - whole) > 0.01 || std::fmod(whole, 2.0) != 1.0) return;
+  p.setTransform(p.transform() * QTransform::fromTranslate(0.5, 0.5));
+}
+
 Status stroke(GpGraphics* g, GpPen* pen, const QPainterPath& path) {
   if (g == nullptr || pen == nullptr) return InvalidParameter;
   Canvas canvas(*g);
   if (canvas.status() != Ok) return canvas.status();
   QPainter& p = canvas.painter();
+  keep_unscaled_place(p, detail::to_qpen(*pen, path.boundingRect()).widthF());
   if (!pen->compound.empty()) {
     QPainterPath unused;
     p.fillPath(detail::compound_outline(*pen, path), detail::to_qbrush(pen->fill, path.boundingRect(), unused));
@@ -302,8 +318,10 @@ Status GdipFillRegion(GpGraphics* graphics, GpBrush* brush, GpRegion* region) {
 Status GdipDrawImage(GpGraphics* graphics, GpImage* image, REAL x, REAL y) {
   if (graphics == nullptr || image == nullptr) return InvalidParameter;
   const QImage& frame = detail::current_frame(*image);
-  const qreal sx = detail::graphics_dpi(*graphics) / image->dpi_x;
-  const qreal sy = detail::graphics_dpi(*graphics) / image->dpi_y;
+  // A scaled bitmap's natural size is its logical size.
+  const qreal ratio = frame.devicePixelRatio();
+  const qreal sx = detail::graphics_dpi(*graphics) / image->dpi_x / ratio;
+  const qreal sy = detail::graphics_dpi(*graphics) / image->dpi_y / ratio;
   return draw_image_with(graphics, image, QTransform(sx, 0, 0, sy, x, y), QRectF(frame.rect()));
 }
 

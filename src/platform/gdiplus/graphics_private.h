@@ -44,7 +44,7 @@ class Canvas final {
   // Ok, or why nothing can be painted (ObjectBusy while a DC is out).
   Status status() const { return status_; }
   QPainter& painter() { return painter_; }
-  // The target's device rectangle.
+  // The target's rectangle in logical pixels.
   QRect bounds() const { return bounds_; }
 
  private:
@@ -55,8 +55,10 @@ class Canvas final {
   Status status_ = Ok;
 };
 
-// The target's size in device pixels.
+// The target's size in its logical pixels (device pixels over its device
+// pixel ratio, rounded up).
 QRect target_bounds(GpGraphics& graphics);
+QSize logical_size(const QImage& image);
 
 }  // namespace detail
 }  // namespace quill::gdiplus

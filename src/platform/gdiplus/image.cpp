@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "platform/gdiplus/gdiplus_private.h"
@@ -250,6 +252,22 @@ Status GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat 
   return detail::make_image(std::move(picture), format, bitmap);
 }
 
+Status GdipCreateScaledBitmap(INT width, INT height, REAL ratio, PixelFormat format, GpBitmap** bitmap) {
+  if (bitmap != nullptr) *bitmap = nullptr;
+  if (bitmap == nullptr || width <= 0 || height <= 0 || !std::isfinite(ratio) || !(ratio > 0)) return InvalidParameter;
+  // A product a hair above a whole number (40 x 1.1) is that number.
+  auto device = [ratio](INT logical) { return std::ceil(static_cast<double>(logical) * ratio - 1e-6); };
+  const double device_width = device(width);
+  const double device_height = device(height);
+  constexpr double kLimit = std::numeric_limits<INT>::max();
+  if (device_width > kLimit || device_height > kLimit) return InvalidParameter;
+  const Status s =
+      GdipCreateBitmapFromScan0(static_cast<INT>(std::max(1.0, device_width)),
+                                static_cast<INT>(std::max(1.0, device_height)), 0, format, nullptr, bitmap);
+  if (s == Ok) detail::current_frame(**bitmap).setDevicePixelRatio(ratio);
+  return s;
+}
+
 Status GdipCreateBitmapFromHBITMAP(HBITMAP source, HPALETTE palette, GpBitmap** bitmap) {
   (void)palette;  // handles hold true-colour pixels; no palette applies
   if (bitmap != nullptr) *bitmap = nullptr;
@@ -270,6 +288,7 @@ Status GdipCreateHBITMAPFromBitmap(GpBitmap* bitmap, HBITMAP* result, ARGB backg
   auto* handle = new (std::nothrow) GdiBitmapObject;
   if (handle == nullptr) return OutOfMemory;
   handle->image = QImage(frame.size(), QImage::Format_RGB32);
+  handle->image.setDevicePixelRatio(frame.devicePixelRatio());
   handle->image.fill(detail::to_qcolor(background | 0xFF000000u));
   {
     QPainter painter(&handle->image);

@@ -33,6 +33,14 @@ Status GdipCreateBitmapFromGraphics(INT width, INT height, GpGraphics* target, G
 // With a null scan0 the bitmap owns zeroed pixels and stride is ignored;
 // otherwise the bitmap draws into the caller's memory, which must outlive it.
 Status GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0, GpBitmap** bitmap);
+// Not in GDI+: a bitmap for a denser screen. It measures width x height
+// logical pixels and holds `ratio` times as many device pixels each way
+// (rounded up). Graphics on it take logical coordinates, and GdipDrawImage
+// draws it at its logical size, so on a target of the same ratio each of its
+// pixels lands on one device pixel. InvalidParameter for a ratio that is not
+// positive and finite or a device size beyond INT; OutOfMemory when the pixels
+// cannot be had.
+Status GdipCreateScaledBitmap(INT width, INT height, REAL ratio, PixelFormat format, GpBitmap** bitmap);
 Status GdipCreateBitmapFromHBITMAP(HBITMAP source, HPALETTE palette, GpBitmap** bitmap);
 Status GdipCreateBitmapFromHICON(HICON icon, GpBitmap** bitmap);
 Status GdipCreateHBITMAPFromBitmap(GpBitmap* bitmap, HBITMAP* result, ARGB background);

@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -157,6 +158,60 @@ TEST_F(GdiplusTest, BitmapOverCallerMemoryDrawsIntoThatMemory) {
             InvalidParameter);
   EXPECT_EQ(refused, nullptr);
   EXPECT_EQ(GdipCreateBitmapFromScan0(0, 3, 0, PixelFormat32bppRGB, nullptr, &refused), InvalidParameter);
+}
+
+// A scaled bitmap is drawn on in logical pixels and drawn at its logical
+// size: a 1-pixel frame and a fill land on whole device pixels inside it, and
+// on an unscaled target it covers its logical size.
+TEST_F(GdiplusTest, ScaledBitmapsTakeLogicalCoordinatesAndDrawAtTheirLogicalSize) {
+  GpImage* scaled = nullptr;
+  ASSERT_EQ(GdipCreateScaledBitmap(4, 4, 2.0f, PixelFormat32bppRGB, &scaled), Ok);
+  UINT width = 0;
+  GdipGetImageWidth(scaled, &width);
+  EXPECT_EQ(width, 8u);
+  GpGraphics* g = nullptr;
+  ASSERT_EQ(GdipGetImageGraphicsContext(scaled, &g), Ok);
+  GpBrush* white = nullptr;
+  GdipCreateSolidFill(0xFFFFFFFF, &white);
+  GdipFillRectangle(g, white, 0, 0, 4, 4);
+  GpPen* pen = nullptr;
+  GdipCreatePen1(0xFFFF0000, 1, UnitWorld, &pen);
+  GdipDrawRectangle(g, pen, 0, 0, 3, 3);
+  GdipDeleteGraphics(g);
+  const char* expected[] = {"RRRRRRRR", "RRRRRRRR", "RR....RR", "RR....RR",
+                            "RR....RR", "RR....RR", "RRRRRRRR", "RRRRRRRR"};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      ARGB colour = 0;
+      GdipBitmapGetPixel(scaled, x, y, &colour);
+      EXPECT_EQ(colour == 0xFFFF0000u ? 'R' : colour == 0xFFFFFFFFu ? '.' : '?', expected[y][x]) << x << "," << y;
+    }
+
+  GpImage* target = nullptr;
+  ASSERT_EQ(GdipCreateBitmapFromScan0(6, 6, 0, PixelFormat32bppRGB, nullptr, &target), Ok);
+  ASSERT_EQ(GdipGetImageGraphicsContext(target, &g), Ok);
+  EXPECT_EQ(GdipDrawImage(g, scaled, 1, 1), Ok);
+  GdipDeleteGraphics(g);
+  ARGB inside = 0, outside = 0;
+  GdipBitmapGetPixel(target, 4, 4, &inside);
+  GdipBitmapGetPixel(target, 5, 5, &outside);
+  EXPECT_EQ(qRed(inside), 0xFF) << "the frame's corner at logical (3, 3)";
+  EXPECT_EQ(outside, 0xFF000000u) << "nothing beyond the logical size";
+
+  struct Refused {
+    INT width, height;
+    REAL ratio;
+  } refused[] = {{4, 4, 0.0f}, {4, 4, -1.0f}, {4, 4, NAN}, {4, 4, INFINITY}, {0, 4, 2.0f}, {1 << 30, 1, 4.0f}};
+  for (const Refused& r : refused) {
+    GpImage* none = reinterpret_cast<GpImage*>(1);
+    EXPECT_EQ(GdipCreateScaledBitmap(r.width, r.height, r.ratio, PixelFormat32bppRGB, &none), InvalidParameter)
+        << r.width << " x " << r.ratio;
+    EXPECT_EQ(none, nullptr);
+  }
+  GdipDeletePen(pen);
+  GdipDeleteBrush(white);
+  GdipDisposeImage(target);
+  GdipDisposeImage(scaled);
 }
 
 TEST_F(GdiplusTest, StillImagesHaveOnePageAndNoFrameDelays) {

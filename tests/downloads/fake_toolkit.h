@@ -5,6 +5,7 @@
 // window is exercised by the end-to-end tests.
 
 #include <array>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -60,11 +61,17 @@ class FakeToolkit final : public toolkit::Backend {
     if (control == "列表框" && property == toolkit::Property::current_selection) selection_ = value;
   }
   void set_text_property(std::string_view control, const std::string& text) override {
-    std::lock_guard lock(mutex_);
-    if (control == "编辑框2") next_row_ = text;
-    if (control == "编辑框3") limit_ = text;
-    if (control == "标签_提示") hints_.push_back(text);
+    {
+      std::lock_guard lock(mutex_);
+      if (control == "编辑框2") next_row_ = text;
+      if (control == "编辑框3") limit_ = text;
+      if (control == "标签_提示") hints_.push_back(text);
+    }
+    if (control == "标签_提示" && on_hint) on_hint(text);
   }
+  // Called on the writer's thread after each hint is recorded, outside the
+  // lock. Set it before any thread writes.
+  std::function<void(const std::string&)> on_hint;
   win::LRESULT send_control_message(std::string_view, win::UINT, win::WPARAM, win::LPARAM) override { return 0; }
   void process_pending_events() override {}
   void close_windows() override {}

@@ -1,0 +1,79 @@
+#include "presentation/row_state_text.h"
+
+#include <algorithm>
+
+#include "platform/codepage.h"
+#include "presentation/download_item_painter.h"
+
+namespace quill::presentation {
+
+const char* failure_reason_words(FailureReason reason) {
+  // Each whole in the 170-pixel line after "失败：" with the 12-pixel font.
+  switch (reason) {
+    case FailureReason::none:
+      return "原因不明";
+    case FailureReason::not_found:
+      return "找不到文件";
+    case FailureReason::refused:
+      return "服务器拒绝";
+    case FailureReason::server_error:
+      return "服务器出错";
+    case FailureReason::bad_response:
+      return "服务器回应无效";
+    case FailureReason::connection_cut:
+      return "连接中断";
+    case FailureReason::time_out:
+      return "超时";
+    case FailureReason::disk_full:
+      return "磁盘已满";
+    case FailureReason::write_failed:
+      return "无法写入文件";
+    case FailureReason::folder_missing:
+      return "下载目录不存在";
+    case FailureReason::name_unusable:
+      return "文件名不可用";
+  }
+  return "原因不明";
+}
+
+namespace {
+
+bool under_way(const DownloadTask& task) { return task.percent != 0 || task.size_kb != 0 || task.time_ms != 0; }
+
+// The line as UTF-8 for the states that add words to it; "" for the others.
+std::string state_words(const DownloadTask& task) {
+  const TaskStatus& status = task.status;
+  switch (status.state) {
+    case TaskState::waiting:
+      return under_way(task) ? std::string() : "等待中";
+    case TaskState::downloading:
+    case TaskState::complete:
+      return {};
+    case TaskState::retrying: {
+      const std::int64_t wait_s = (std::max<std::int64_t>(0, status.retry_in_ms) + 999) / 1000;
+      return size_and_time_text(task.size_kb, task.time_ms) + " 重试 " + std::to_string(status.attempt) + "/" +
+             std::to_string(status.attempts) + " (" + std::to_string(wait_s) + "S)";
+    }
+    case TaskState::failed:
+      return std::string("失败：") + failure_reason_words(status.reason);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string row_state_text(const DownloadTask& task) {
+  std::string words = state_words(task);
+  // size_and_time_text is plain ASCII, the same in UTF-8 and GBK.
+  return words.empty() ? size_and_time_text(task.size_kb, task.time_ms) : gbk(words);
+}
+
+std::string row_tool_tip_text(const DownloadTask& task) {
+  const TaskState state = task.status.state;
+  if (state != TaskState::failed && state != TaskState::retrying) return {};
+  std::string text = state_words(task);
+  if (!task.status.detail.empty()) text += "\n" + task.status.detail;
+  return text;
+}
+
+}  // namespace quill::presentation

@@ -1,7 +1,9 @@
 #include "presentation/row_state_text.h"
 
 #include <algorithm>
+#include <mutex>
 
+#include "downloads/task_list.h"
 #include "platform/codepage.h"
 #include "presentation/download_item_painter.h"
 
@@ -74,6 +76,16 @@ std::string row_tool_tip_text(const DownloadTask& task) {
   std::string text = state_words(task);
   if (!task.status.detail.empty()) text += "\n" + task.status.detail;
   return text;
+}
+
+std::string download_row_tool_tip(int row) {
+  DownloadTask task;
+  {
+    std::lock_guard hold(task_list_lock);
+    if (row < 0 || static_cast<std::size_t>(row) >= download_tasks.size()) return {};
+    task = download_tasks[static_cast<std::size_t>(row)];
+  }
+  return row_tool_tip_text(task);
 }
 
 }  // namespace quill::presentation

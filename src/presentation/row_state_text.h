@@ -34,5 +34,8 @@ inline constexpr std::uint32_t kFailedTextColour = 0xFFC43B30;
 // The tooltip of a row, UTF-8: for a failed or retrying row its line, then
 // the whole reason (TaskStatus::detail) on the lines below; "" for any other.
 std::string row_tool_tip_text(const DownloadTask& task);
+// The same for row `row` of the download list, from a copy of its task taken
+// under task_list_lock; "" for a row without a task.
+std::string download_row_tool_tip(int row);
 
 }  // namespace quill::presentation

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -342,6 +345,40 @@ TEST_F(DownloadRowTest, AStateChangePaintsOnlyItsOwnRowAndNothingWhenOutOfView) 
       EXPECT_EQ(marked(image, 0, c.painted_top + 40, image.width(), image.height(), marker), 0) << "below the row";
       EXPECT_EQ(image.pixel(310, c.painted_top + 5), presentation::kFailedFrameColour);
     }
+  }
+}
+
+TEST_F(DownloadRowTest, HoveringAFailedRowShowsTheWholeReasonInATooltip) {
+  for (int i = 0; i < 3; ++i) add_task("t" + std::to_string(i), "f", 30, 100, 1000);
+  TaskStatus failed;
+  failed.state = TaskState::failed;
+  failed.reason = FailureReason::not_found;
+  failed.detail = "HTTP 404 Not Found\nhttp://127.0.0.1:18080/file/1000082_1.rar?a<b&c\n1 of 1 tries";
+  on_download_state(2, failed);
+  QWidget* viewport = list_widget_->viewport();
+  auto hover = [&](int y) {
+    const QPoint at(100, y);
+    QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &help);
+    pump();
+  };
+  hover(40 + 20);  // row 1
+  ASSERT_TRUE(QToolTip::isVisible());
+  const QString tip = QToolTip::text();
+  for (const char* part :
+       {"失败：找不到文件", "HTTP 404 Not Found", "/file/1000082_1.rar?a&lt;b&amp;c", "1 of 1 tries"})
+    EXPECT_TRUE(tip.contains(QString::fromUtf8(part))) << part << " in " << tip.toStdString();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no dialog";
+  // A running row, and the empty area below the rows, have none.
+  for (int y : {20, 3 * 40 + 20}) {
+    hover(y);
+    for (int i = 0; i < 400 && QToolTip::isVisible(); ++i) {
+      pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(QToolTip::isVisible()) << "y " << y;
+    hover(40 + 20);
+    EXPECT_TRUE(QToolTip::isVisible());
   }
 }
 

@@ -1,6 +1,7 @@
 #include "presentation/row_state_text.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 
 #include "downloads/task_list.h"
@@ -40,40 +41,57 @@ const char* failure_reason_words(FailureReason reason) {
 
 namespace {
 
-bool under_way(const DownloadTask& task) { return task.percent != 0 || task.size_kb != 0 || task.time_ms != 0; }
+constexpr int kReasons = static_cast<int>(FailureReason::name_unusable) + 1;
 
-// The line as UTF-8 for the states that add words to it; "" for the others.
-std::string state_words(const DownloadTask& task) {
-  const TaskStatus& status = task.status;
-  switch (status.state) {
-    case TaskState::waiting:
-      return under_way(task) ? std::string() : "等待中";
-    case TaskState::downloading:
-    case TaskState::complete:
-      return {};
-    case TaskState::retrying: {
-      const std::int64_t wait_s = (std::max<std::int64_t>(0, status.retry_in_ms) + 999) / 1000;
-      return size_and_time_text(task.size_kb, task.time_ms) + " 重试 " + std::to_string(status.attempt) + "/" +
-             std::to_string(status.attempts) + " (" + std::to_string(wait_s) + "S)";
-    }
-    case TaskState::failed:
-      return std::string("失败：") + failure_reason_words(status.reason);
+// The texts as system text, converted once: a state costs no more to paint
+// than progress.
+struct StateTexts {
+  std::string waiting = gbk("等待中");
+  std::string retry = gbk(" 重试 ");
+  std::array<std::string, kReasons> failed;
+  StateTexts() {
+    for (int reason = 0; reason < kReasons; ++reason)
+      failed[static_cast<std::size_t>(reason)] =
+          gbk(std::string("失败：") + failure_reason_words(FailureReason(reason)));
   }
-  return {};
+};
+
+const StateTexts& state_texts() {
+  static const StateTexts texts;
+  return texts;
 }
+
+bool under_way(const DownloadTask& task) { return task.percent != 0 || task.size_kb != 0 || task.time_ms != 0; }
 
 }  // namespace
 
 std::string row_state_text(const DownloadTask& task) {
-  std::string words = state_words(task);
-  // size_and_time_text is plain ASCII, the same in UTF-8 and GBK.
-  return words.empty() ? size_and_time_text(task.size_kb, task.time_ms) : gbk(words);
+  const TaskStatus& status = task.status;
+  const StateTexts& texts = state_texts();
+  switch (status.state) {
+    case TaskState::waiting:
+      if (!under_way(task)) return texts.waiting;
+      break;
+    case TaskState::downloading:
+    case TaskState::complete:
+      break;
+    case TaskState::retrying: {
+      const std::int64_t wait_s = (std::max<std::int64_t>(0, status.retry_in_ms) + 999) / 1000;
+      return size_and_time_text(task.size_kb, task.time_ms) + texts.retry + std::to_string(status.attempt) + "/" +
+             std::to_string(status.attempts) + " (" + std::to_string(wait_s) + "S)";
+    }
+    case TaskState::failed: {
+      const auto reason = static_cast<std::size_t>(status.reason);
+      return reason < texts.failed.size() ? texts.failed[reason] : texts.failed[0];
+    }
+  }
+  return size_and_time_text(task.size_kb, task.time_ms);
 }
 
 std::string row_tool_tip_text(const DownloadTask& task) {
   const TaskState state = task.status.state;
   if (state != TaskState::failed && state != TaskState::retrying) return {};
-  std::string text = state_words(task);
+  std::string text = platform::gbk_to_utf8(row_state_text(task));
   if (!task.status.detail.empty()) text += "\n" + task.status.detail;
   return text;
 }

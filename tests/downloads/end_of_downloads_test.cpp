@@ -49,7 +49,7 @@ class EndOfDownloadsTest : public ::testing::Test {
     // Workers close their work after they end; none may outlive the test.
     wait_for([] { return active_workers.load() == 0; });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    toolkit_.on_hint = nullptr;
+    toolkit_.set_on_hint({});
   }
   // Waits up to ten seconds for `done`.
   template <typename Done>
@@ -113,14 +113,14 @@ TEST_F(EndOfDownloadsTest, TheEndHintFollowsTheDispatchersHint) {
     const std::size_t first_hint = toolkit_.hints().size();
     // The dispatcher's thread registers a task per row, as the workers would,
     // and may end them all before it writes its last hint.
-    toolkit_.on_hint = [&](const std::string& hint) {
+    toolkit_.set_on_hint([&](const std::string& hint) {
       if (hint == batch_done_hint()) {
         if (end_before_dispatcher)
           for (std::size_t i = 0; i < kRows; ++i) set_state(i, i == 0 ? TaskState::failed : TaskState::complete);
       } else if (!is_end_hint(hint)) {
         register_task();
       }
-    };
+    });
     dispatch_downloads();
     ASSERT_TRUE(wait_for([] { return active_workers.load() == 0; }));
     if (!end_before_dispatcher) {
@@ -129,7 +129,7 @@ TEST_F(EndOfDownloadsTest, TheEndHintFollowsTheDispatchersHint) {
     }
     // The last worker may close its work after the dispatcher.
     ASSERT_TRUE(wait_for([&] { return is_end_hint(toolkit_.hints().back()); }));
-    toolkit_.on_hint = nullptr;
+    toolkit_.set_on_hint({});
     auto hints = toolkit_.hints();
     hints.erase(hints.begin(), hints.begin() + static_cast<std::ptrdiff_t>(first_hint));
     ASSERT_GE(hints.size(), 2u);
@@ -142,17 +142,17 @@ TEST_F(EndOfDownloadsTest, TheEndHintFollowsTheDispatchersHint) {
 TEST_F(EndOfDownloadsTest, OverlappingBatchesEndOnceAfterTheLastTransferOfAll) {
   add_unticked_rows(1);
   // Batch 1 hands over task 0, which is still running when batch 2 starts.
-  toolkit_.on_hint = [&](const std::string& hint) {
+  toolkit_.set_on_hint([&](const std::string& hint) {
     if (hint != batch_done_hint()) register_task();
-  };
+  });
   dispatch_downloads();
   // Batch 2 hands over task 1; task 0 ends while batch 2 runs.
-  toolkit_.on_hint = [&](const std::string& hint) {
+  toolkit_.set_on_hint([&](const std::string& hint) {
     if (hint != batch_done_hint() && !is_end_hint(hint)) {
       register_task();
       set_state(0, TaskState::complete);
     }
-  };
+  });
   dispatch_downloads();
   ASSERT_TRUE(wait_for([] { return active_workers.load() == 0; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the workers' last step
@@ -170,9 +170,9 @@ TEST_F(EndOfDownloadsTest, TransfersEndingWhileTheDispatcherFinishesGiveOneEndHi
   constexpr int kRows = 24;
   constexpr int kRounds = 20;
   add_unticked_rows(kRows);
-  toolkit_.on_hint = [&](const std::string& hint) {
+  toolkit_.set_on_hint([&](const std::string& hint) {
     if (hint != batch_done_hint() && !is_end_hint(hint)) register_task();
-  };
+  });
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(testing::Message() << "round " << round);
     const std::size_t first_hint = toolkit_.hints().size();

@@ -169,6 +169,12 @@ void DemoSite::install_routes() {
       res.set_content("<html><body>404 Not Found</body></html>", "text/html");
       return;
     }
+    if (fault == Fault::busy) {
+      res.status = 503;
+      res.set_header("Retry-After", "3600");
+      res.set_content("<html><body>503 Service Unavailable</body></html>", "text/html");
+      return;
+    }
     if (auto it = options_.fixed.find(req.path); it != options_.fixed.end()) {
       send_text(res, it->second.body, it->second.content_type, fault);
       return;

@@ -31,7 +31,8 @@ namespace quill::demo {
 enum class Fault {
   stall,           // answer only after DemoOptions::stall (or when the server stops)
   missing_length,  // body sent chunked, without Content-Length
-  not_found,       // 404
+  not_found,       // 404 (a book's archive the mirror does not hold)
+  busy,            // 503 with "Retry-After: 3600", every time (a mirror that keeps refusing)
   cut_half_way,    // Content-Length of the whole body, then the connection is closed half way
   no_markers,      // a catalogue page without the listing area's markers
   slow,            // an archive sent in a hundred pieces spread over DemoOptions::stall

@@ -7,7 +7,8 @@
 //   --min-size B      smallest archive in bytes (4096)
 //   --max-size B      largest archive in bytes (3145728)
 //   --stall-ms N      how long a stalled answer waits, and a slow one takes (30000)
-//   --fault PATH=KIND KIND is stall, missing-length, not-found, cut, no-markers, slow
+//   --fault PATH=KIND KIND is stall, missing-length, not-found (or missing: 404),
+//                     busy (503, Retry-After: 3600), cut, no-markers, slow
 #include <signal.h>
 
 #include <cstdio>
@@ -25,8 +26,10 @@ bool parse_fault(const std::string& kind, quill::demo::Fault& fault) {
     fault = Fault::stall;
   else if (kind == "missing-length")
     fault = Fault::missing_length;
-  else if (kind == "not-found")
+  else if (kind == "not-found" || kind == "missing")
     fault = Fault::not_found;
+  else if (kind == "busy")
+    fault = Fault::busy;
   else if (kind == "cut")
     fault = Fault::cut_half_way;
   else if (kind == "no-markers")
@@ -39,10 +42,10 @@ bool parse_fault(const std::string& kind, quill::demo::Fault& fault) {
 }
 
 int usage() {
-  std::fprintf(
-      stderr,
-      "usage: quill_demo_site [--host H] [--port N] [--pages N] [--books N] [--min-size B] [--max-size B]\n"
-      "                       [--stall-ms N] [--fault PATH=stall|missing-length|not-found|cut|no-markers|slow]...\n");
+  std::fprintf(stderr,
+               "usage: quill_demo_site [--host H] [--port N] [--pages N] [--books N] [--min-size B] [--max-size B]\n"
+               "                       [--stall-ms N] [--fault "
+               "PATH=stall|missing-length|not-found|missing|busy|cut|no-markers|slow]...\n");
   return 2;
 }
 

@@ -5,8 +5,9 @@
 # Without a display ($DISPLAY and $WAYLAND_DISPLAY both empty) it runs the
 # window on Qt's offscreen platform instead, presses "获取资源", waits for the
 # rows, ticks the first six books and presses "一键下载" (the demo site then
-# sends the third book's archive slowly and stalls the fifth, so the rows
-# show different stages), writes a PNG of each tab into
+# has no archive for the second book, keeps refusing the fourth with 503 and
+# a Retry-After of an hour, sends the third slowly and stalls the fifth, so
+# the rows show different states), writes a PNG of each tab into
 # $QUILL_BUILD_DIR/screenshots (default build/screenshots), names the files
 # and exits. scripts/screenshots.sh copies them into docs/.
 set -euo pipefail
@@ -20,7 +21,8 @@ demo_args=()
 if ((headless)); then
   # The catalogue lists the last of the five pages first: its rows 0 to 5
   # are books 1000081 to 1000086 of "玄幻小说".
-  demo_args=(--stall-ms 6000 --fault /file/1000083_1.rar=slow --fault /file/1000085_1.rar=stall)
+  demo_args=(--stall-ms 6000 --fault /file/1000082_1.rar=missing --fault /file/1000083_1.rar=slow
+    --fault /file/1000084_1.rar=busy --fault /file/1000085_1.rar=stall)
 fi
 "$build_dir/demo/quill_demo_site" "${demo_args[@]}" >"$build_dir/demo-site.log" 2>&1 &
 demo_pid=$!

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -101,6 +102,22 @@ void BM_paint_download_item(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Rows in a state of their own, odd like kRow, so that only the state differs.
+constexpr int kRetryingRow = 3;
+constexpr int kFailedRow = 5;
+
+void BM_paint_retrying_item(benchmark::State& state) {
+  for (auto _ : state) presentation::paint_download_item(list_box, kRetryingRow, false);
+  state.counters["paints_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_paint_failed_item(benchmark::State& state) {
+  for (auto _ : state) presentation::paint_download_item(list_box, kFailedRow, false);
+  state.counters["paints_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void BM_plain_qpainter_row(benchmark::State& state) {
   for (auto _ : state) plain_qpainter_row(list_box, kRow);
   state.counters["paints_per_second"] =
@@ -108,6 +125,8 @@ void BM_plain_qpainter_row(benchmark::State& state) {
 }
 
 BENCHMARK(BM_paint_download_item)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_paint_retrying_item)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_paint_failed_item)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_plain_qpainter_row)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
 
 // Keeps each run's paints per second to print the ratio at the end.
@@ -123,27 +142,26 @@ class RatioReporter final : public benchmark::ConsoleReporter {
   std::map<std::string, double> rates;
 };
 
-// Longest gap between the ticks of a 5 ms timer on the UI thread, running
-// its event loop, while `transfers` downloads report progress the way the
-// file download operation does: one reporting thread visits every running
-// transfer each 10 ms and calls its progress routine, which repaints the row
-// on that thread (asking the list for the row's rectangle).
-double longest_ui_stall_ms(int transfers, int rounds) {
-  const int first = toolkit::list_box_count("列表框");
-  for (int i = 0; i < transfers; ++i) register_download_task(0, false, gbk("并发书"), "/tmp/");
-  // The new rows are laid out before the measurement starts.
+// Registers `count` tasks and lays out their rows; returns the download
+// number of the first.
+int add_tasks(int count) {
+  const int first = toolkit::list_box_count("列表框") + 1;
+  for (int i = 0; i < count; ++i) register_download_task(0, false, gbk("并发书"), "/tmp/");
   for (int i = 0; i < 20; ++i) {
     toolkit::process_pending_events();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  return first;
+}
+
+// Longest gap between the ticks of a 5 ms timer on the UI thread, running
+// its event loop, while `report` runs on a thread of its own (as the file
+// download operation's threads call the task list's routines, which repaint
+// rows on that thread, asking the list for each row's rectangle).
+double longest_ui_stall_ms(const std::function<void()>& report) {
   std::atomic<int> running{1};
   std::thread clock([&] {
-    for (int tick = 1; tick <= rounds; ++tick) {
-      const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
-      for (int i = 0; i < transfers; ++i)
-        on_download_progress(first + i + 1, 1024LL * 1024 * tick, tick * 100 / rounds, tick * 10LL);
-      std::this_thread::sleep_until(next);
-    }
+    report();
     running = 0;
   });
   using Clock = std::chrono::steady_clock;
@@ -182,6 +200,19 @@ int main(int argc, char** argv) {
   register_download_task(0, false, gbk("测试书名 一本很长的书"), toolkit::program_folder() + "/Download/");
   register_download_task(0, false, gbk("第二本书 The Second Book"), toolkit::program_folder() + "/Download/");
   update_download_task(kRow, "", "", 57, 1536, 61500);
+  for (int row = 2; row <= kFailedRow; ++row)
+    register_download_task(0, false, gbk("第二本书 The Second Book"), toolkit::program_folder() + "/Download/");
+  TaskStatus status;
+  status.state = TaskState::retrying;
+  status.reason = FailureReason::connection_cut;
+  status.attempt = 2;
+  status.attempts = 5;
+  status.retry_in_ms = 3100;
+  update_download_task(kRetryingRow, "", "", 57, 1536, 61500);
+  on_download_state(kRetryingRow + 1, status);
+  status.state = TaskState::failed;
+  update_download_task(kFailedRow, "", "", 57, 1536, 61500);
+  on_download_state(kFailedRow + 1, status);
 
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
@@ -191,8 +222,52 @@ int main(int argc, char** argv) {
   if (ours > 0 && plain > 0)
     std::printf("paint_download_item: %.0f paints/s, plain QPainter: %.0f paints/s, ratio %.2f (goal >= 0.5)\n", ours,
                 plain, ours / plain);
-  std::printf("longest UI-thread stall with 300 transfers reporting: %.1f ms (goal <= 100)\n",
-              longest_ui_stall_ms(300, 10));
+  const double ours_retrying = reporter.rates["BM_paint_retrying_item"];
+  const double ours_failed = reporter.rates["BM_paint_failed_item"];
+  if (ours > 0 && ours_retrying > 0 && ours_failed > 0)
+    std::printf(
+        "state rows: retrying %.0f paints/s (%.2f of a progress row), failed %.0f paints/s (%.2f) (goal >= 1.0 "
+        "within noise)\n",
+        ours_retrying, ours_retrying / ours, ours_failed, ours_failed / ours);
+
+  // 300 transfers reporting progress every 10 ms, ten rounds.
+  constexpr int kTransfers = 300, kRounds = 10;
+  const int reporting = add_tasks(kTransfers);
+  std::printf("longest UI-thread stall with 300 transfers reporting: %.1f ms (goal <= 100)\n", longest_ui_stall_ms([&] {
+                for (int tick = 1; tick <= kRounds; ++tick) {
+                  const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+                  for (int i = 0; i < kTransfers; ++i)
+                    on_download_progress(reporting + i, 1024LL * 1024 * tick, tick * 100 / kRounds, tick * 10LL);
+                  std::this_thread::sleep_until(next);
+                }
+              }));
+
+  // 2,000 transfers that fail: spread over one second (20 every 10 ms), and
+  // all at once.
+  constexpr int kFailing = 2000;
+  TaskStatus failed;
+  failed.state = TaskState::failed;
+  failed.reason = FailureReason::refused;
+  failed.detail = "HTTP 503 Service Unavailable, 8 of 8 tries";
+  const int spread = add_tasks(kFailing);
+  std::printf("longest UI-thread stall with 2000 state changes in one second: %.1f ms (goal < 50)\n",
+              longest_ui_stall_ms([&] {
+                for (int tick = 0; tick < 100; ++tick) {
+                  const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+                  for (int i = 0; i < kFailing / 100; ++i)
+                    on_download_state(spread + tick * (kFailing / 100) + i, failed);
+                  std::this_thread::sleep_until(next);
+                }
+              }));
+  const int burst = add_tasks(kFailing);
+  const auto burst_start = std::chrono::steady_clock::now();
+  double burst_ms = 0;
+  std::printf(
+      "longest UI-thread stall with 2000 transfers failing at once: %.1f ms (goal < 50)", longest_ui_stall_ms([&] {
+        for (int i = 0; i < kFailing; ++i) on_download_state(burst + i, failed);
+        burst_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - burst_start).count();
+      }));
+  std::printf(", the 2000 changes took %.0f ms on their thread\n", burst_ms);
   app::release_process_objects();
   window.reset();
   toolkit::install_backend(nullptr);

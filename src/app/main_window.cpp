@@ -22,6 +22,7 @@
 #include "app/owner_drawn_list_box.h"
 #include "app/widget_host.h"
 #include "platform/gdiplus/font.h"
+#include "presentation/row_state_text.h"
 
 namespace quill::app {
 namespace {
@@ -239,6 +240,8 @@ void MainWindow::load() {
         auto* list = new OwnerDrawnListBox(parent, window_handle, control_id);
         // Rows the toolkit holds count before its widget update arrives.
         list->set_row_count_source([this, name = std::string(entry.name)] { return toolkit_.list_box_count(name); });
+        // A failed row tells the whole reason while the mouse rests on it.
+        list->set_tool_tip_source(&presentation::download_row_tool_tip);
         widget = list;
         handle = list->handle();
         break;

@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QThread>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "platform/device_context.h"
@@ -227,6 +229,9 @@ bool OwnerDrawnListBox::viewportEvent(QEvent* event) {
       return route_input(win::WM_MOUSEWHEEL, (static_cast<win::WPARAM>(delta) << 16) | button_flags(wheel->buttons()),
                          position(wheel->position()), event);
     }
+    case QEvent::ToolTip:
+      show_row_tool_tip(*static_cast<QHelpEvent*>(event));
+      return true;
     case QEvent::Leave: {
       const bool handled = QListWidget::viewportEvent(event);
       if (win::take_leave_request(handle_)) win::SendMessageA(handle_, win::WM_MOUSELEAVE, 0, 0);
@@ -235,6 +240,21 @@ bool OwnerDrawnListBox::viewportEvent(QEvent* event) {
     default:
       return QListWidget::viewportEvent(event);
   }
+}
+
+void OwnerDrawnListBox::show_row_tool_tip(const QHelpEvent& help) {
+  // Rows as the painter lays them out: item height, scrolled by pixels.
+  const int y = help.pos().y() + verticalScrollBar()->value();
+  const int row = item_height_ > 0 && y >= 0 ? y / item_height_ : -1;
+  const std::string text = row >= 0 && row < count() && tool_tip_source_ ? tool_tip_source_(row) : std::string();
+  if (text.empty()) {
+    QToolTip::hideText();
+    return;
+  }
+  // Plain text: a URL or a system error may hold '<' or '&'.
+  const win::RECT rect = item_rect(row);
+  QToolTip::showText(help.globalPos(), Qt::convertFromPlainText(QString::fromStdString(text), Qt::WhiteSpaceNormal),
+                     viewport(), QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
 }
 
 void OwnerDrawnListBox::keyPressEvent(QKeyEvent* event) {

@@ -20,10 +20,12 @@
 // trip through the UI thread. The backing image may be drawn on from any
 // thread (GetDC); it shows on the next repaint.
 
+#include <QHelpEvent>
 #include <QListWidget>
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <string>
 
 #include "platform/window_host.h"
 
@@ -42,6 +44,9 @@ class OwnerDrawnListBox final : public QListWidget, public win::WindowHost {
   // its way (a writer's later message finds its rows). Set once, before the
   // list is used from other threads; without it, the widget's count.
   void set_row_count_source(std::function<int()> source) { row_count_source_ = std::move(source); }
+  // The tooltip of a row, UTF-8 ("" for none), shown while the mouse rests
+  // on the row; called on the UI thread. Set once, before the list is shown.
+  void set_tool_tip_source(std::function<std::string(int row)> source) { tool_tip_source_ = std::move(source); }
   int item_height() const { return item_height_; }
   // The client area: the rows' area inside the frame, without a shown
   // scroll bar. Right also before the list was first shown.
@@ -60,6 +65,8 @@ class OwnerDrawnListBox final : public QListWidget, public win::WindowHost {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Shows the tooltip of the row under the mouse, or hides any.
+  void show_row_tool_tip(const QHelpEvent& help);
   // Sends `message` for a Qt input event; the default procedure lets the list
   // handle `event` as usual. True when the event was consumed either way.
   bool route_input(win::UINT message, win::WPARAM wparam, win::LPARAM lparam, QEvent* event);
@@ -74,6 +81,7 @@ class OwnerDrawnListBox final : public QListWidget, public win::WindowHost {
     int width = 0;
   };
   std::function<int()> row_count_source_;
+  std::function<std::string(int)> tool_tip_source_;
   mutable std::mutex geometry_mutex_;
   Geometry geometry_;
 

@@ -1,12 +1,11 @@
 // quillmere_screenshot FOLDER: starts Quillmere as usual (on whatever Qt
 // platform is chosen, normally offscreen), presses "获取资源" and waits until
 // the catalogue run has ended (at most 30 seconds), ticks the first six books
-// and presses "一键下载", waits until the downloads have settled (at most 20
-// seconds), selects the second download row, writes a PNG of the window with
-// each tab shown into FOLDER, prints each file's path and ends the process
-// like a close does. Used by scripts/run.sh where no display is available;
-// the catalogue and archives come from the configured catalogue site and
-// mirror.
+// and presses "一键下载", waits until all but two rows have settled
+// (complete, failed or waiting for a retry; at most 20 seconds), selects the
+// second download row, writes a PNG of the window with each tab shown into
+// FOLDER, prints each file's path and ends the process like a close does. Used by scripts/run.sh where no display is
+// available; the catalogue and archives come from the configured catalogue site and mirror.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -39,12 +38,16 @@ void pump_until(Done done, int milliseconds) {
   quill::toolkit::process_pending_events();
 }
 
-// Rows that have reached 100 percent.
-int finished_downloads() {
+// Rows that show where they will stay for a while: at 100 percent, failed,
+// or waiting for a retry.
+int settled_downloads() {
   std::lock_guard hold(quill::task_list_lock);
-  int finished = 0;
-  for (const quill::DownloadTask& task : quill::download_tasks) finished += task.percent >= 100 ? 1 : 0;
-  return finished;
+  int settled = 0;
+  for (const quill::DownloadTask& task : quill::download_tasks) {
+    const quill::TaskState state = task.status.state;
+    settled += task.percent >= 100 || state == quill::TaskState::failed || state == quill::TaskState::retrying ? 1 : 0;
+  }
+  return settled;
 }
 
 }  // namespace
@@ -76,14 +79,14 @@ int main(int argc, char** argv) {
       30000);
 
   // Tick a handful of books and download them. The site may fault some of
-  // them (scripts/run.sh has it send one slowly and stall another), so
-  // waiting ends once all but two have finished, and a second later, when the
-  // slow one has reported part of its way.
+  // them (scripts/run.sh has it lack one, refuse one, send one slowly and
+  // stall another), so waiting ends once all but two have settled, and a
+  // second later, when the slow one has reported part of its way.
   const int ticked = std::min(kTickedBooks, quill::toolkit::list_view_count("列表"));
   for (int row = 0; row < ticked; ++row) quill::toolkit::set_tick_state("列表", row, 1);
   if (ticked > 0) {
     qobject_cast<QAbstractButton*>(toolkit->widget("按钮2"))->click();
-    pump_until([&] { return finished_downloads() >= ticked - 2; }, 20000);
+    pump_until([&] { return settled_downloads() >= ticked - 2; }, 20000);
     pump_until([] { return false; }, 1000);
     // One row selected, as after a click, to show the selected look too.
     quill::toolkit::set_property("列表框", quill::toolkit::Property::current_selection, 1);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "downloads/download_worker.h"
+#include "downloads/end_of_downloads.h"
 #include "platform/codepage.h"
 #include "platform/com.h"
 #include "platform/toolkit.h"
@@ -51,6 +52,9 @@ void dispatch_downloads() {
   constexpr std::string_view kCatalogue = "列表";
   constexpr std::string_view kHint = "标签_提示";
 
+  // The batch is open work from the click, also while it waits for an
+  // earlier batch, so that overlapping batches end with one end hint.
+  downloads::open_batch_work();
   std::lock_guard batch(batch_lock);
   platform::ComScope com;
   for (;;) {
@@ -66,10 +70,17 @@ void dispatch_downloads() {
     }
     n = decimal_value(toolkit::get_text_property(kNextRow));
     bool started = true;
+    // Open until the worker has registered its transfer (or found its row
+    // unticked), so that the end hint cannot come before the transfer ends.
+    downloads::open_batch_work();
     try {
-      std::thread(download_row, n - 1).detach();
+      std::thread([row = n - 1] {
+        download_row(row);
+        downloads::close_batch_work();
+      }).detach();
     } catch (const std::system_error&) {
       started = false;
+      downloads::close_batch_work();
     }
     toolkit::set_text_property(
         kHint, gbk("提示： 正在批量添加下载... 执行第 ") + toolkit::get_text_property(kNextRow) + gbk(" 个书籍."));
@@ -79,6 +90,8 @@ void dispatch_downloads() {
   }
   toolkit::set_text_property(kNextRow, "1");
   toolkit::set_text_property(kHint, gbk("提示： 软件批量完毕，请继续操作!"));
+  // After the hint above: the end hint, when it comes, follows it.
+  downloads::close_batch_work();
 }
 
 }  // namespace quill

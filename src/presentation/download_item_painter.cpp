@@ -12,6 +12,7 @@
 #include "platform/window_messages.h"
 #include "presentation/gdi_image.h"
 #include "presentation/row_icon.h"
+#include "presentation/row_state_text.h"
 #include "presentation/wide_text.h"
 
 namespace quill::presentation {
@@ -68,12 +69,14 @@ void draw_text_in_rect(GdiGraphics& graphics, const std::string& text, int x, in
 
 void paint_progress_area(const DownloadTask& task, GdiPen& pen, GdiBrush& background, GdiGraphics& graphics,
                          GdiBrush& text_brush, const GdiFont& font) {
-  pen.create(0xFFA4DF9A, 1);
+  // A failed row keeps its bar where the transfer stopped, in red.
+  const bool failed = task.status.state == TaskState::failed;
+  pen.create(failed ? kFailedFrameColour : 0xFFA4DF9A, 1);
   graphics.draw_rectangle(pen, 310, 5, 120, 13);
-  background.create_solid(0xFFBECD10);
+  background.create_solid(failed ? kFailedBarColour : 0xFFBECD10);
   graphics.fill_rectangle(background, 312, 7, static_cast<float>(progress_bar_length(task.percent)), 10);
-  text_brush.set_solid_color(0xFF808080);
-  draw_text_in_rect(graphics, size_and_time_text(task.size_kb, task.time_ms), 310, 22, 170, 12, font, text_brush);
+  text_brush.set_solid_color(failed ? kFailedTextColour : 0xFF808080);
+  draw_text_in_rect(graphics, row_state_text(task), 310, 22, 170, 12, font, text_brush);
 }
 
 void paint_download_item(win::HWND list_box, std::int32_t row, bool selected) {

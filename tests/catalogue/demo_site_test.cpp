@@ -68,11 +68,12 @@ TEST(DemoSite, ArchivesHaveTheirLengthAndTheSameBytesEveryTime) {
 TEST(DemoSite, ServesTheFaultsItIsAskedFor) {
   DemoOptions options = small_archives();
   const std::string no_length = "/file/7000001_1.rar", cut = "/file/7000002_1.rar", missing = "/file/7000003_1.rar",
-                    slow = "/file/7000004_1.rar";
+                    slow = "/file/7000004_1.rar", busy = "/file/7000005_1.rar";
   options.faults[no_length] = Fault::missing_length;
   options.faults[cut] = Fault::cut_half_way;
   options.faults[missing] = Fault::not_found;
   options.faults[slow] = Fault::slow;
+  options.faults[busy] = Fault::busy;
   options.stall = std::chrono::milliseconds(300);
   DemoSite site(options);
   ASSERT_TRUE(site.start());
@@ -96,10 +97,15 @@ TEST(DemoSite, ServesTheFaultsItIsAskedFor) {
   EXPECT_EQ(slowly.bytes, whole);
 
   EXPECT_EQ(fetch(site.base_url() + missing).status.substr(0, 3), "404");
+  for (int again = 0; again < 2; ++again) {
+    Fetched refused = fetch(site.base_url() + busy);
+    EXPECT_EQ(refused.status.substr(0, 3), "503");
+    EXPECT_NE(refused.headers.find("Retry-After: 3600"), std::string::npos) << refused.headers;
+  }
   EXPECT_EQ(fetch(site.base_url() + "/class_99.html").status.substr(0, 3), "404");
   EXPECT_EQ(fetch(site.base_url() + "/class_7_3.html").status.substr(0, 3), "404");  // past the last page
 
-  std::vector<std::string> expected = {no_length, cut, slow, missing, "/class_99.html", "/class_7_3.html"};
+  std::vector<std::string> expected = {no_length, cut, slow, missing, busy, busy, "/class_99.html", "/class_7_3.html"};
   EXPECT_EQ(site.request_paths(), expected);
   for (const auto& request : site.requests()) EXPECT_EQ(request.method, "GET");
 }

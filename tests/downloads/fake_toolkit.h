@@ -5,6 +5,7 @@
 // window is exercised by the end-to-end tests.
 
 #include <array>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -60,10 +61,25 @@ class FakeToolkit final : public toolkit::Backend {
     if (control == "列表框" && property == toolkit::Property::current_selection) selection_ = value;
   }
   void set_text_property(std::string_view control, const std::string& text) override {
+    {
+      std::lock_guard lock(mutex_);
+      if (control == "编辑框2") next_row_ = text;
+      if (control == "编辑框3") limit_ = text;
+      if (control == "标签_提示") hints_.push_back(text);
+    }
+    if (control != "标签_提示") return;
+    std::function<void(const std::string&)> hook;
+    {
+      std::lock_guard lock(mutex_);
+      hook = on_hint_;
+    }
+    if (hook) hook(text);
+  }
+  // Called on the writer's thread after each hint is recorded, outside the
+  // lock (a copy: a writer may still run the one it took when it is replaced).
+  void set_on_hint(std::function<void(const std::string&)> hook) {
     std::lock_guard lock(mutex_);
-    if (control == "编辑框2") next_row_ = text;
-    if (control == "编辑框3") limit_ = text;
-    if (control == "标签_提示") hints_.push_back(text);
+    on_hint_ = std::move(hook);
   }
   win::LRESULT send_control_message(std::string_view, win::UINT, win::WPARAM, win::LPARAM) override { return 0; }
   void process_pending_events() override {}
@@ -106,6 +122,7 @@ class FakeToolkit final : public toolkit::Backend {
   std::string next_row_ = "1";
   std::string limit_ = "5";
   std::vector<std::string> hints_;
+  std::function<void(const std::string&)> on_hint_;
   int download_rows_ = 0;
   int selection_ = -1;
 };

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QToolTip>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +17,7 @@
 #include "download_row_fixture.h"
 #include "platform/codepage.h"
 #include "presentation/row_icon.h"
+#include "presentation/row_state_text.h"
 
 namespace quill::test {
 namespace {
@@ -213,6 +218,168 @@ TEST_F(DownloadRowTest, OtherMessagesGoToThePreviousProcedure) {
   app::connect_presentation();
   EXPECT_EQ(result, 77);
   EXPECT_EQ(forwarded_message, 0x0400u);
+}
+
+// Pixels of the row at `top` (40 high) whose colour is reddish: red well
+// above green and blue.
+int reddish(const QImage& image, int top) {
+  int count = 0;
+  for (int y = top; y < top + 40; ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      count += qRed(p) > qGreen(p) + 60 && qRed(p) > qBlue(p) + 60 ? 1 : 0;
+    }
+  return count;
+}
+
+int pixels_of(const QImage& image, QRgb colour) {
+  int count = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == colour ? 1 : 0;
+  return count;
+}
+
+TEST_F(DownloadRowTest, EachStateShowsItsLineAndOnlyAFailedRowIsRed) {
+  struct Case {
+    TaskState state;
+    FailureReason reason;
+    int percent, size_kb, time_ms;
+    const char* line;
+  } cases[] = {
+      {TaskState::waiting, FailureReason::none, 0, 0, 0, "等待中"},
+      {TaskState::downloading, FailureReason::none, 50, 1434, 3200, "1.4MB, 3S"},
+      {TaskState::retrying, FailureReason::connection_cut, 50, 512, 3500, "512KB, 3S 重试 2/5 (4S)"},
+      {TaskState::failed, FailureReason::not_found, 0, 0, 0, "失败：找不到文件"},
+      {TaskState::failed, FailureReason::disk_full, 25, 200, 900, "失败：磁盘已满"},
+      {TaskState::complete, FailureReason::none, 100, 2048, 61500, "2MB, 61S"},
+  };
+  add_task("t", "f");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TaskStatus status;
+    status.state = c.state;
+    status.reason = c.reason;
+    status.attempt = 2;
+    status.attempts = 5;
+    status.retry_in_ms = 3100;
+    update_download_task(0, "", "", c.percent, c.size_kb, c.time_ms);
+    on_download_state(1, status);
+    DownloadTask task;
+    {
+      std::lock_guard hold(task_list_lock);
+      task = download_tasks[0];
+    }
+    EXPECT_EQ(presentation::row_state_text(task), gbk(c.line));
+    const QImage image = backing();
+    const bool failed = c.state == TaskState::failed;
+    const QRgb frame = failed ? presentation::kFailedFrameColour : kFrame;
+    const QRgb bar = failed ? presentation::kFailedBarColour : kBar;
+    EXPECT_EQ(image.pixel(310, 5), frame);
+    EXPECT_EQ(image.pixel(430, 18), frame);
+    if (c.percent >= 5) {
+      EXPECT_EQ(image.pixel(312, 12), bar);
+      EXPECT_EQ(image.pixel(312 + presentation::progress_bar_length(c.percent) - 1, 16), bar);
+    }
+    // The other look's colours appear nowhere.
+    EXPECT_EQ(pixels_of(image, failed ? kFrame : presentation::kFailedFrameColour), 0);
+    EXPECT_EQ(pixels_of(image, failed ? kBar : presentation::kFailedBarColour), 0);
+    if (failed) {
+      EXPECT_GT(marked(image, 310, 22, 480, 34, kWhite), 20);
+      int red_text = 0;
+      for (int y = 22; y < 34; ++y)
+        for (int x = 310; x < 480; ++x) red_text += qRed(image.pixel(x, y)) > qGreen(image.pixel(x, y)) + 60 ? 1 : 0;
+      EXPECT_GT(red_text, 20) << "the failed line is red";
+    } else {
+      EXPECT_EQ(reddish(image, 0), 0);
+      EXPECT_GT(marked(image, 310, 22, 480, 34, kWhite), 20);
+    }
+    EXPECT_EQ(marked(image, 481, 0, image.width(), 40, kWhite), 0) << "right of the line";
+    EXPECT_EQ(marked(image, 310, 34, 481, 40, kWhite), 0) << "below the line";
+  }
+}
+
+TEST_F(DownloadRowTest, AnOverlongStateLineIsCutInsideItsRectangle) {
+  add_task("t", "f", 50, 2147483647, 2147483647);
+  TaskStatus status;
+  status.state = TaskState::retrying;
+  status.attempt = 2147483647;
+  status.attempts = 2147483647;
+  status.retry_in_ms = 2147483647;
+  on_download_state(1, status);
+  const QImage image = backing();
+  EXPECT_GT(marked(image, 310, 22, 480, 34, kWhite), 100);
+  EXPECT_EQ(marked(image, 481, 0, image.width(), 40, kWhite), 0) << "right of the line";
+  EXPECT_EQ(marked(image, 310, 34, 481, 40, kWhite), 0) << "below the line";
+}
+
+TEST_F(DownloadRowTest, AStateChangePaintsOnlyItsOwnRowAndNothingWhenOutOfView) {
+  constexpr int kRows = 30;  // 12 of them fit in the 400-pixel list
+  for (int i = 0; i < kRows; ++i) add_task("t" + std::to_string(i), "f");
+  pump();
+  TaskStatus failed;
+  failed.state = TaskState::failed;
+  failed.reason = FailureReason::refused;
+  const QRgb marker = 0xFF123456;
+  struct Case {
+    const char* name;
+    int scroll_rows;  // rows scrolled off the top
+    int row;
+    int painted_top;  // where the row shows, or -1
+  } cases[] = {
+      {"a visible row", 0, 3, 120},
+      {"a row below the view", 0, 25, -1},
+      {"a row scrolled off the top", 5, 2, -1},
+      {"a visible row after scrolling", 5, 7, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_widget_->verticalScrollBar()->setValue(c.scroll_rows * 40);
+    pump();
+    fill_backing(marker);
+    on_download_state(c.row + 1, failed);
+    const QImage image = backing();
+    if (c.painted_top < 0) {
+      EXPECT_EQ(marked(image, 0, 0, image.width(), image.height(), marker), 0);
+    } else {
+      EXPECT_EQ(marked(image, 0, 0, image.width(), c.painted_top, marker), 0) << "above the row";
+      EXPECT_EQ(marked(image, 0, c.painted_top + 40, image.width(), image.height(), marker), 0) << "below the row";
+      EXPECT_EQ(image.pixel(310, c.painted_top + 5), presentation::kFailedFrameColour);
+    }
+  }
+}
+
+TEST_F(DownloadRowTest, HoveringAFailedRowShowsTheWholeReasonInATooltip) {
+  for (int i = 0; i < 3; ++i) add_task("t" + std::to_string(i), "f", 30, 100, 1000);
+  TaskStatus failed;
+  failed.state = TaskState::failed;
+  failed.reason = FailureReason::not_found;
+  failed.detail = "HTTP 404 Not Found\nhttp://127.0.0.1:18080/file/1000082_1.rar?a<b&c\n1 of 1 tries";
+  on_download_state(2, failed);
+  QWidget* viewport = list_widget_->viewport();
+  auto hover = [&](int y) {
+    const QPoint at(100, y);
+    QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &help);
+    pump();
+  };
+  hover(40 + 20);  // row 1
+  ASSERT_TRUE(QToolTip::isVisible());
+  const QString tip = QToolTip::text();
+  for (const char* part :
+       {"失败：找不到文件", "HTTP 404 Not Found", "/file/1000082_1.rar?a&lt;b&amp;c", "1 of 1 tries"})
+    EXPECT_TRUE(tip.contains(QString::fromUtf8(part))) << part << " in " << tip.toStdString();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no dialog";
+  // A running row, and the empty area below the rows, have none.
+  for (int y : {20, 3 * 40 + 20}) {
+    hover(y);
+    for (int i = 0; i < 400 && QToolTip::isVisible(); ++i) {
+      pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(QToolTip::isVisible()) << "y " << y;
+    hover(40 + 20);
+    EXPECT_TRUE(QToolTip::isVisible());
+  }
 }
 
 TEST_F(DownloadRowTest, ProgressReportsFromAnotherThreadRepaintTheRow) {

@@ -9,8 +9,10 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/gdiplus/startup.h"
+#include "presentation/row_state_text.h"
 #include "row_text_canvas.h"
 
 namespace quill::test {
@@ -55,6 +57,40 @@ TEST_F(RowTextTest, TextInItsTwelvePixelRectangleShowsWhole) {
       EXPECT_EQ(ink.outside, 0);
       EXPECT_EQ(first_difference(limited, whole), "") << "the 12-pixel rectangle cut the ink here";
     }
+  }
+}
+
+// A task in `state` with the largest numbers its line is meant to show whole.
+DownloadTask state_task(TaskState state, FailureReason reason) {
+  DownloadTask task;
+  task.size_kb = 999 * 1024 + 1000;  // «999.98MB, »
+  task.time_ms = 999999;
+  task.status.state = state;
+  task.status.reason = reason;
+  task.status.attempt = 10;
+  task.status.attempts = 10;
+  task.status.retry_in_ms = 59001;
+  if (state == TaskState::waiting) task = DownloadTask{};
+  return task;
+}
+
+TEST_F(RowTextTest, EveryStateLineShowsWholeInTheSizeAndTimeRectangle) {
+  std::vector<DownloadTask> tasks;
+  for (TaskState state : {TaskState::waiting, TaskState::downloading, TaskState::retrying, TaskState::complete})
+    tasks.push_back(state_task(state, FailureReason::none));
+  for (int reason = 0; reason <= static_cast<int>(FailureReason::name_unusable); ++reason)
+    tasks.push_back(state_task(TaskState::failed, static_cast<FailureReason>(reason)));
+  const QRect rect(310, 22, 170, 12);
+  for (const DownloadTask& task : tasks) {
+    const std::string text = presentation::row_state_text(task);
+    SCOPED_TRACE(platform::gbk_to_utf8(text));
+    const QImage limited = canvas_->draw(text, rect.x(), rect.y(), rect.width(), rect.height());
+    // No width and no height limit: a line that wrapped or was cut differs.
+    const QImage whole = canvas_->draw(text, rect.x(), rect.y(), 0, 0);
+    const auto ink = RowTextCanvas::ink(limited, rect);
+    EXPECT_GT(ink.inside, 20);
+    EXPECT_EQ(ink.outside, 0);
+    EXPECT_EQ(first_difference(limited, whole), "") << "the line does not show whole here";
   }
 }
 

@@ -286,7 +286,9 @@ TEST_F(BatchDownloadTest, MirrorFaultsFailTheirRowsWithTheirReasons) {
   for (std::size_t i = first; i < task_count(); ++i) {
     DownloadTask task = task_copy(i);
     EXPECT_EQ(task.percent, 0) << "task " << i;
-    if (i - first > 3) EXPECT_EQ(task.status.reason, FailureReason::folder_missing) << "task " << i;
+    if (i - first > 3) {
+      EXPECT_EQ(task.status.reason, FailureReason::folder_missing) << "task " << i;
+    }
   }
   EXPECT_FALSE(fs::exists(folder() + "missing"));
 }

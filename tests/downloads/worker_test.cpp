@@ -104,20 +104,33 @@ TEST_F(WorkerTest, TickedRowsBecomeArchivesUnderTheirNames) {
   EXPECT_EQ(paths.size(), task - first_task_);
 }
 
-TEST_F(WorkerTest, UnusableNamesGetATaskButNoArchive) {
-  test::TempFolder parent_check;
-  const std::vector<std::string> names = {"", ".", "..", "../escape", "a/b", "a\\b"};
-  for (const std::string& name : names) begin_download(server_.base() + "/size/3000", gbk(name));
-  test::wait_until_settled();
-  ASSERT_EQ(task_count(), first_task_ + names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    DownloadTask t = task_copy(first_task_ + i);
-    EXPECT_EQ(t.title, gbk(names[i])) << "name '" << names[i] << "'";
-    EXPECT_EQ(t.percent, 0) << "name '" << names[i] << "'";
+// Names that cannot serve as file names as they are: each book still gets
+// its archive, inside the folder, under a name made from its title or id; the
+// task keeps the title as it is.
+TEST_F(WorkerTest, AwkwardNamesStillGetTheirArchives) {
+  struct Case {
+    std::string name;  // UTF-8
+    std::string file;  // UTF-8, in the download folder
+  };
+  const std::vector<Case> cases = {
+      {"", "1.rar"},        {".", "2.rar"},      {"..", "3.rar"},
+      {"   ", "4.rar"},     {"a/b", "a／b.rar"}, {"../escape", "．.／escape.rar"},
+      {"a\\b", "a\\b.rar"}, {"x\ty", "x_y.rar"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    begin_download(server_.base() + "/size/" + std::to_string(3000 + i), gbk(cases[i].name), std::to_string(i + 1));
   }
-  EXPECT_EQ(test::entries_in(folder()), 0u);
+  test::wait_until_settled();
+  ASSERT_EQ(task_count(), first_task_ + cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    DownloadTask t = task_copy(first_task_ + i);
+    EXPECT_EQ(t.title, gbk(c.name)) << "name '" << c.name << "'";
+    EXPECT_EQ(t.percent, 100) << "name '" << c.name << "'";
+    EXPECT_TRUE(read_file(folder() + c.file) == body_of(3000 + i)) << "name '" << c.name << "': no archive " << c.file;
+  }
+  EXPECT_EQ(test::entries_in(folder()), cases.size());
   EXPECT_FALSE(fs::exists(fs::path(dir_.path()).parent_path() / "escape.rar"));
-  EXPECT_TRUE(server_.paths().empty()) << "an unusable name still fetched its archive";
 }
 
 TEST_F(WorkerTest, WorkersRegisteringAtOnceGetTheirOwnReports) {
@@ -127,7 +140,7 @@ TEST_F(WorkerTest, WorkersRegisteringAtOnceGetTheirOwnReports) {
   for (int k = 1; k <= kWorkers; ++k) {
     workers.emplace_back([&, k] {
       go.arrive_and_wait();
-      begin_download(server_.base() + "/size/" + std::to_string(k * 2048), "t" + std::to_string(k));
+      begin_download(server_.base() + "/size/" + std::to_string(k * 2048), "t" + std::to_string(k), std::to_string(k));
     });
   }
   for (auto& w : workers) w.join();

@@ -51,11 +51,11 @@ namespace quill {
 void download_row(std::int32_t row) {
   platform::ComScope com;
   constexpr std::string_view kCatalogue = "列表";
-  std::string name = toolkit::cell_text(kCatalogue, row, 1);
-  std::string detail = toolkit::cell_text(kCatalogue, row, 4);
-  std::string id = text_between(detail, "com/", ".html");
+  const toolkit::RowSnapshot cells = toolkit::read_row(kCatalogue, row);
+  const std::string& name = cells.cell(1);
+  std::string id = text_between(cells.cell(4), "com/", ".html");
   std::string url = downloads::mirror_base() + "/file/" + id + "_1.rar";
-  if (toolkit::tick_state(kCatalogue, row) == 1) begin_download(url, name, id);
+  if (cells.tick == 1) begin_download(url, name, id);
   downloads::worker_ended();
 }
 

@@ -13,6 +13,8 @@ namespace quill {
 // address (cell 4), builds mirror base + "/file/" + id + "_1.rar" with id the
 // text between "com/" and ".html" (empty when a marker is missing), calls
 // begin_download when the row is ticked, and decrements active_workers once.
+// The row's cells and tick state are read at one moment, so rows inserted in
+// front of it meanwhile cannot pair one book's name with another's link.
 void download_row(std::int32_t row);
 
 // Under registration_lock: registers the task (title `name` as it is, folder

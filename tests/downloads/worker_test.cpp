@@ -133,6 +133,33 @@ TEST_F(WorkerTest, AwkwardNamesStillGetTheirArchives) {
   EXPECT_FALSE(fs::exists(fs::path(dir_.path()).parent_path() / "escape.rar"));
 }
 
+// A scraper inserting rows in front of the worker's row between any two of
+// its reads: the name, the link and the tick it uses still belong to one
+// book (reads of single cells would pair the name of one book with the link
+// of the next).
+TEST_F(WorkerTest, RowIsReadAsOneSnapshotWhileRowsAreInsertedInFront) {
+  toolkit_.add_row(gbk("第一本"), "http://127.0.0.1/book.com/1.html", 1);
+  int inserted = 0;
+  toolkit_.set_after_catalogue_read([&] {
+    ++inserted;
+    std::string id(static_cast<std::size_t>(inserted) + 1, '2');  // "22", "222", ...: a body of its own
+    toolkit_.insert_row_in_front(gbk("插入") + id, "http://127.0.0.1/book.com/" + id + ".html", inserted % 2);
+  });
+  active_workers.fetch_add(1);  // as the dispatcher does
+  download_row(0);
+  toolkit_.set_after_catalogue_read({});
+  wait_for_workers();
+  test::wait_until_settled();
+
+  ASSERT_EQ(task_count(), first_task_ + 1);
+  DownloadTask t = task_copy(first_task_);
+  EXPECT_EQ(t.title, gbk("第一本"));
+  EXPECT_EQ(t.percent, 100);
+  EXPECT_EQ(server_.paths(), std::vector<std::string>{"/file/1_1.rar"});
+  EXPECT_TRUE(read_file(folder() + "第一本.rar") == body_of(1000 + 777)) << "another book's archive";
+  EXPECT_EQ(test::entries_in(folder()), 1u);
+}
+
 TEST_F(WorkerTest, WorkersRegisteringAtOnceGetTheirOwnReports) {
   constexpr int kWorkers = 24;
   std::latch go(kWorkers);

@@ -8,6 +8,7 @@
 //   --max-size B      largest archive in bytes (3145728)
 //   --stall-ms N      how long a stalled answer waits, and a slow one takes (30000)
 //   --fault PATH=KIND KIND is stall, missing-length, not-found, cut, no-markers, slow
+//   --awkward CODE    category CODE is one page of awkward titles (none)
 #include <signal.h>
 
 #include <cstdio>
@@ -42,7 +43,8 @@ int usage() {
   std::fprintf(
       stderr,
       "usage: quill_demo_site [--host H] [--port N] [--pages N] [--books N] [--min-size B] [--max-size B]\n"
-      "                       [--stall-ms N] [--fault PATH=stall|missing-length|not-found|cut|no-markers|slow]...\n");
+      "                       [--stall-ms N] [--fault PATH=stall|missing-length|not-found|cut|no-markers|slow]...\n"
+      "                       [--awkward CODE]\n");
   return 2;
 }
 
@@ -71,6 +73,8 @@ int main(int argc, char** argv) {
       options.max_archive_size = static_cast<std::size_t>(number);
     else if (flag == "--stall-ms" && numeric)
       options.stall = std::chrono::milliseconds(number);
+    else if (flag == "--awkward")
+      options.awkward_category = value;
     else if (flag == "--fault" && value.find('=') != std::string::npos) {
       quill::demo::Fault fault;
       if (!parse_fault(value.substr(value.find('=') + 1), fault)) return usage();

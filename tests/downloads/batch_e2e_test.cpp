@@ -358,27 +358,33 @@ TEST_F(BatchDownloadTest, AwkwardTitlesAllArriveUnderUsableNames) {
     written.insert(expected_files[row]);
   }
 
-  // The two books of one title: what stands under the name is one of them,
-  // complete, and a row at 100 % stands over it.
+  // The two books of one title: each file named after it holds one of the
+  // two books, complete, "同名书.rar" among them, and a row at 100 % stands
+  // over a file of its own book.
   const Book& one = books[6];
   const Book& other = books[7];
   ASSERT_EQ(one.name, other.name);
-  const std::string shared = test::read_file(download + "同名书.rar");
-  const Book* standing = shared == archive_of(one) ? &one : shared == archive_of(other) ? &other : nullptr;
-  ASSERT_NE(standing, nullptr) << "同名书.rar holds neither book's archive";
+  // Rows tell the two apart by their size.
+  ASSERT_NE(archive_of(one).size() / 1024, archive_of(other).size() / 1024);
+  ASSERT_TRUE(fs::exists(download + "同名书.rar"));
+  std::set<std::int32_t> standing_kb;  // sizes of the books that have a file
+  for (const auto& entry : fs::directory_iterator(download)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("同名书")) continue;
+    const std::string bytes = test::read_file(entry.path());
+    const Book* book = bytes == archive_of(one) ? &one : bytes == archive_of(other) ? &other : nullptr;
+    ASSERT_NE(book, nullptr) << name << " holds neither book's archive";
+    standing_kb.insert(static_cast<std::int32_t>(bytes.size() / 1024));
+  }
   auto [first, last] = tasks.equal_range(one.name);
   ASSERT_EQ(std::distance(first, last), 2);
   int complete = 0;
   for (auto it = first; it != last; ++it) {
     if (it->second.percent != 100) continue;
     ++complete;
-    if (archive_of(one).size() / 1024 != archive_of(other).size() / 1024) {
-      EXPECT_EQ(it->second.size_kb, static_cast<std::int32_t>(archive_of(*standing).size() / 1024))
-          << "a row at 100 % stands over the other book's archive";
-    }
+    EXPECT_EQ(standing_kb.count(it->second.size_kb), 1u) << "a row at 100 % stands over no file of its book";
   }
   EXPECT_GE(complete, 1);
-  written.insert("同名书.rar");
 
   // Nothing but the archives, and nothing beside the download folder.
   for (const auto& entry : fs::directory_iterator(download)) {

@@ -1,5 +1,6 @@
 #include "catalogue/catalogue_page.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/codepage.h"
@@ -43,6 +44,11 @@ class Field final {
   // Position of the start marker at or after `from` (1-based), or -1.
   int find_start(std::string_view text, int from) const { return start_.find(text, from); }
   int start_length() const { return start_length_; }
+  // Position of the second start marker in `text`, or -1.
+  int find_second_start(std::string_view text) const {
+    const int first = start_.find(text, 1);
+    return first == -1 ? -1 : start_.find(text, first + start_length_);
+  }
 
  private:
   Locator start_, end_;
@@ -62,6 +68,18 @@ const Fields& fields() {
   return f;
 }
 
+// The part of `block` that belongs to its book. A book whose link marker is
+// missing has no block of its own: its fields follow those of the book
+// before it. The second name, date or description marker ends that book.
+std::string_view own_part(std::string_view block, const Fields& f) {
+  std::size_t end = block.size();
+  for (const Field* field : {&f.name, &f.date, &f.description}) {
+    const int second = field->find_second_start(block);
+    if (second != -1) end = std::min(end, static_cast<std::size_t>(second - 1));
+  }
+  return block.substr(0, end);
+}
+
 }  // namespace
 
 std::size_t read_catalogue_page(std::string_view text, CataloguePage& page) {
@@ -75,10 +93,10 @@ std::size_t read_catalogue_page(std::string_view text, CataloguePage& page) {
     const std::size_t from = static_cast<std::size_t>(start - 1);
     const std::string_view block =
         next == -1 ? view.substr(from) : view.substr(from, static_cast<std::size_t>(next - start));
-    std::string link = f.link.first_in(block);
+    const std::string_view own = own_part(block, f);
+    std::string link = f.link.first_in(own);
     if (!link.empty()) {
-      page.books.push_back(
-          {f.name.first_in(block), f.date.first_in(block), f.description.first_in(block), std::move(link)});
+      page.books.push_back({f.name.first_in(own), f.date.first_in(own), f.description.first_in(own), std::move(link)});
     }
     start = next;
   }

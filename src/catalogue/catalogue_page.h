@@ -13,9 +13,13 @@
 //  - a block without a link (an empty link, or one whose end marker is not
 //    inside the block, or the text before the first link marker) gives no
 //    book: a row without a detail address could download nothing.
-// A book whose link marker is missing altogether has no block of its own;
-// its fields stand in the block of the book before it, after that book's
-// own, and are not used (unless that book lacks the field).
+// A book whose link marker is missing has no block of its own: its fields
+// stand in the block of the book before it, after that book's own. The second
+// name, date or description marker in a block ends the block's book, so they
+// are not used, not even for a field the book before lacks, with one limit:
+// the first field of a book without a link (its name, or its date when the
+// name is missing too) is still taken by a book before it that lacks that
+// field.
 
 #include <cstddef>
 #include <string>

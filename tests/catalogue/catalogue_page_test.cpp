@@ -208,6 +208,38 @@ TEST(CataloguePage, LinkMarkersCutTheBlocks) {
   }
 }
 
+// A book without a link marker has no block of its own: its fields stand
+// after those of the book before, which must not take them for its own.
+TEST(CataloguePage, BookWithoutLinkLendsNothingToTheBookBefore) {
+  struct Gap {
+    const char* label;
+    Field missing_in_book1;
+    bool book2_anchor_gone;  // false: only its link marker is gone, its name stays
+  };
+  const Gap cases[] = {
+      {"no date before a book without link", Field::date, false},
+      {"no description before a book without link", Field::description, false},
+      {"no description before a book without anchor", Field::description, true},
+  };
+  for (const Gap& c : cases) {
+    std::vector<DemoBook> books = {book(1), book(2), book(3)};
+    std::string page = demo::catalogue_page("1", 1, "1", books);
+    edit_entry(page, 0, [&](std::string& e) { remove_field(e, c.missing_in_book1, books[0]); });
+    edit_entry(page, 1, [&](std::string& e) {
+      if (c.book2_anchor_gone) {
+        erase_between(e, "<div class=\"mainSoftName\">", "</div>\r\n");
+      } else {
+        remove_field(e, Field::link, books[1]);
+      }
+    });
+    const DemoBook b1 = book(1), b3 = book(3);
+    std::vector<std::vector<std::string>> expected = {{b1.name, b1.date, b1.description, std::string(kBase) + b1.link},
+                                                      {b3.name, b3.date, b3.description, std::string(kBase) + b3.link}};
+    expected[0][static_cast<int>(c.missing_in_book1)].clear();
+    EXPECT_EQ(read_rows(page), expected) << c.label;
+  }
+}
+
 TEST(CataloguePage, PageWithoutListingAreaOrLinksGivesNoBooks) {
   demo::PageLayout no_markers;
   no_markers.with_listing_markers = false;

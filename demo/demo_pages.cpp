@@ -56,6 +56,39 @@ DemoBook demo_book(std::uint64_t id) {
   return book;
 }
 
+std::vector<DemoBook> awkward_books() {
+  std::string ninety, ten_thousand;
+  for (int i = 0; i < 18; ++i) ninety += gbk("很长的书名");
+  for (int i = 0; i < 10000; ++i) ten_thousand += gbk("长");
+  const std::string titles[] = {
+      "   ",                       // only spaces
+      "..",                        //
+      gbk("甲/乙"),                //
+      ninety,                      // 270 bytes in UTF-8
+      gbk("名字\t制表"),           // a tab
+      gbk("控制\x01字符\x7F"),     // control characters
+      gbk("同名书"),               // two different books ...
+      gbk("同名书"),               // ... with one title
+      "",                          // empty
+      ".",                         //
+      gbk(".隐藏"),                // a leading dot hides a file
+      gbk("上/下/"),               //
+      "\xFF\xFE" + gbk("坏字节"),  // a byte pair that is no GBK character
+      gbk("末尾点.."),             // trailing dots
+      ten_thousand,                //
+  };
+  std::vector<DemoBook> books;
+  std::uint64_t id = 99000001;
+  for (const std::string& title : titles) {
+    DemoBook book = demo_book(id++);
+    book.name = title;
+    books.push_back(std::move(book));
+  }
+  books[2].description.clear();
+  books[4].date.clear();
+  return books;
+}
+
 std::string catalogue_page(std::string_view code, int page, std::string_view page_count_text,
                            const std::vector<DemoBook>& books, const PageLayout& layout) {
   std::string p;

@@ -31,6 +31,14 @@ DemoBook demo_book(std::uint64_t id);
 // "com/" and ".html" of base + link is the id.
 std::string book_link(std::uint64_t id);
 
+// A page of books whose titles no file name holds as they are: only spaces,
+// empty, ".", "..", a leading '.', trailing dots, '/', control characters,
+// bytes that are no GBK character, 90 and 10,000 Chinese characters, and two
+// different books (two links, two archives) with one title. Ids are
+// 99000001 on, one per book, each with an archive of its own; a date and a
+// description are each left empty once.
+std::vector<DemoBook> awkward_books();
+
 // Layout switches of a rendered catalogue page.
 struct PageLayout {
   bool with_listing_markers = true;       // false: the listing area's markers are left out

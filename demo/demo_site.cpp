@@ -181,7 +181,14 @@ void DemoSite::install_routes() {
     }
 
     std::string_view path = req.path;
-    if (auto page = parse_catalogue_path(path); page && page->page <= options_.pages_per_category) {
+    if (auto page = parse_catalogue_path(path); page && page->code == options_.awkward_category) {
+      if (page->page == 1) {
+        PageLayout layout;
+        layout.with_listing_markers = fault != Fault::no_markers;
+        send_text(res, catalogue_page(page->code, 1, "1", awkward_books(), layout), "text/html", fault);
+        return;
+      }
+    } else if (page && page->page <= options_.pages_per_category) {
       std::vector<DemoBook> books;
       books.reserve(static_cast<std::size_t>(std::max(0, options_.books_per_page)));
       for (int j = 1; j <= options_.books_per_page; ++j) {

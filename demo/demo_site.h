@@ -5,6 +5,8 @@
 //   /book.com/<id>.html                              a book's detail page
 //   /file/<id>_1.rar                                 the book's archive, with Content-Length
 // for the eight category codes. Unknown paths and pages past the last give 404.
+// A category can be given over to one page of awkward titles
+// (DemoOptions::awkward_category, awkward_books()).
 //
 // Threads: start() and stop() belong to the owning thread; requests are served
 // on the server's own threads; requests() may be called from any thread.
@@ -58,6 +60,9 @@ struct DemoOptions {
   std::size_t min_archive_size = 4 * 1024;
   std::size_t max_archive_size = 3 * 1024 * 1024;
   std::chrono::milliseconds stall{30000};
+  // A category code whose catalogue is one page of awkward_books() in place
+  // of its generated pages; empty for none.
+  std::string awkward_category;
   std::map<std::string, Fault> faults;         // by request path
   std::map<std::string, FixedResponse> fixed;  // by request path, before anything else
   // Called on the serving thread for every request, after it is recorded and

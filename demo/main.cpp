@@ -9,6 +9,7 @@
 //   --stall-ms N      how long a stalled answer waits, and a slow one takes (30000)
 //   --fault PATH=KIND KIND is stall, missing-length, not-found (or missing: 404),
 //                     busy (503, Retry-After: 3600), cut, no-markers, slow
+//   --awkward CODE    category CODE is one page of awkward titles (none)
 #include <signal.h>
 
 #include <cstdio>
@@ -45,7 +46,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: quill_demo_site [--host H] [--port N] [--pages N] [--books N] [--min-size B] [--max-size B]\n"
                "                       [--stall-ms N] [--fault "
-               "PATH=stall|missing-length|not-found|missing|busy|cut|no-markers|slow]...\n");
+               "PATH=stall|missing-length|not-found|missing|busy|cut|no-markers|slow]...\n"
+               "                       [--awkward CODE]\n");
   return 2;
 }
 
@@ -74,6 +76,8 @@ int main(int argc, char** argv) {
       options.max_archive_size = static_cast<std::size_t>(number);
     else if (flag == "--stall-ms" && numeric)
       options.stall = std::chrono::milliseconds(number);
+    else if (flag == "--awkward")
+      options.awkward_category = value;
     else if (flag == "--fault" && value.find('=') != std::string::npos) {
       quill::demo::Fault fault;
       if (!parse_fault(value.substr(value.find('=') + 1), fault)) return usage();

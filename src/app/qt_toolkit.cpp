@@ -645,6 +645,14 @@ int QtToolkit::tick_state(std::string_view name, int row) {
   return control->rows[static_cast<size_t>(row)].tick;
 }
 
+toolkit::RowSnapshot QtToolkit::read_row(std::string_view name, int row) {
+  std::lock_guard lock(mutex_);
+  Control* control = find(name, ControlKind::list_view);
+  if (control == nullptr || row < 0 || row >= static_cast<int>(control->rows.size())) return {};
+  const Row& source = control->rows[static_cast<size_t>(row)];
+  return {source.cells, source.tick};
+}
+
 void QtToolkit::set_tick_state(std::string_view name, int row, int state) {
   {
     std::lock_guard lock(mutex_);

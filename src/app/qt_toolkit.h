@@ -100,6 +100,7 @@ class QtToolkit final : public QObject, public toolkit::Backend {
   std::string cell_text(std::string_view list_view, int row, int column) override;
   void set_cell_text(std::string_view list_view, int row, int column, std::string text) override;
   int tick_state(std::string_view list_view, int row) override;
+  toolkit::RowSnapshot read_row(std::string_view list_view, int row) override;
   void set_tick_state(std::string_view list_view, int row, int state) override;
   int client_width(std::string_view control) override;
   int client_height(std::string_view control) override;

@@ -1,9 +1,11 @@
 #include "catalogue/catalogue_page.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/codepage.h"
 #include "text/text_extraction.h"
+#include "text/text_rules.h"
 
 namespace quill {
 namespace {
@@ -22,37 +24,88 @@ struct Markers {
   std::string link_end = "\" title=\"";
 };
 
-const Markers& markers() {
-  static const Markers m;
-  return m;
+// A field's markers, prepared for repeated searches with ASCII letters folded
+// (the fields were always collected that way).
+class Field final {
+ public:
+  Field(const std::string& start, const std::string& end)
+      : start_(start, true), end_(end, true), start_length_(static_cast<int>(start.size())) {}
+
+  // The first text between the markers inside `block`, stripped of spaces;
+  // empty when either marker is missing there.
+  std::string first_in(std::string_view block) const {
+    const int p = start_.find(block, 1);
+    if (p == -1) return {};
+    const int q = p + start_length_;
+    const int e = end_.find(block, q);
+    if (e == -1) return {};
+    return strip_spaces(block.substr(static_cast<std::size_t>(q - 1), static_cast<std::size_t>(e - q)));
+  }
+  // Position of the start marker at or after `from` (1-based), or -1.
+  int find_start(std::string_view text, int from) const { return start_.find(text, from); }
+  int start_length() const { return start_length_; }
+  // Position of the second start marker in `text`, or -1.
+  int find_second_start(std::string_view text) const {
+    const int first = start_.find(text, 1);
+    return first == -1 ? -1 : start_.find(text, first + start_length_);
+  }
+
+ private:
+  Locator start_, end_;
+  int start_length_;
+};
+
+struct Fields {
+  Markers m;
+  Field name{m.name_start, m.name_end};
+  Field date{m.date_start, m.date_end};
+  Field description{m.description_start, m.description_end};
+  Field link{m.link_start, m.link_end};
+};
+
+const Fields& fields() {
+  static const Fields f;
+  return f;
 }
 
-// The item taken out of its list, or empty text past the list's end.
-std::string take_item(std::vector<std::string>& items, std::size_t j) {
-  return j < items.size() ? std::move(items[j]) : std::string();
+// The part of `block` that belongs to its book. A book whose link marker is
+// missing has no block of its own: its fields follow those of the book
+// before it. The second name, date or description marker ends that book.
+std::string_view own_part(std::string_view block, const Fields& f) {
+  std::size_t end = block.size();
+  for (const Field* field : {&f.name, &f.date, &f.description}) {
+    const int second = field->find_second_start(block);
+    if (second != -1) end = std::min(end, static_cast<std::size_t>(second - 1));
+  }
+  return block.substr(0, end);
 }
 
 }  // namespace
 
 std::size_t read_catalogue_page(std::string_view text, CataloguePage& page) {
-  const Markers& m = markers();
-  const std::string area = text_between(text, m.area_start, m.area_end);
-  all_text_between(area, m.name_start, m.name_end, page.names);
-  all_text_between(area, m.date_start, m.date_end, page.dates);
-  all_text_between(area, m.description_start, m.description_end, page.descriptions);
-  all_text_between(area, m.link_start, m.link_end, page.links);
-  return page.names.size();
+  const Fields& f = fields();
+  page.books.clear();
+  const std::string area = text_between(text, f.m.area_start, f.m.area_end);
+  const std::string_view view = area;
+  int start = f.link.find_start(view, 1);
+  while (start != -1) {
+    const int next = f.link.find_start(view, start + f.link.start_length());
+    const std::size_t from = static_cast<std::size_t>(start - 1);
+    const std::string_view block =
+        next == -1 ? view.substr(from) : view.substr(from, static_cast<std::size_t>(next - start));
+    const std::string_view own = own_part(block, f);
+    std::string link = f.link.first_in(own);
+    if (!link.empty()) {
+      page.books.push_back({f.name.first_in(own), f.date.first_in(own), f.description.first_in(own), std::move(link)});
+    }
+    start = next;
+  }
+  return page.books.size();
 }
 
 CatalogueRow take_catalogue_row(CataloguePage& page, std::size_t j, std::string_view catalogue_base) {
-  CatalogueRow row;
-  row.name = take_item(page.names, j);
-  row.date = take_item(page.dates, j);
-  row.description = take_item(page.descriptions, j);
-  if (j < page.links.size()) {
-    row.link.reserve(catalogue_base.size() + page.links[j].size());
-    row.link.append(catalogue_base).append(page.links[j]);
-  }
+  CatalogueRow row = std::move(page.books[j]);
+  row.link.insert(0, catalogue_base);
   return row;
 }
 

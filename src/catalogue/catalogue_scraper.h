@@ -14,9 +14,10 @@
 // or one without the listing-area markers adds no rows.
 //
 // Decisions where the site's markup can be incomplete:
-//  - A page whose dates, descriptions or links are fewer than its names still
-//    gives one row per name; cells without a value are left empty (cell 4 too,
-//    rather than the base address alone).
+//  - Each row holds the fields of one book: the page is read book by book
+//    (catalogue_page.h), so an empty or missing name, date or description
+//    leaves that cell of that row empty and shifts no other row. A book
+//    without a link gives no row.
 //  - The page count is not trusted blindly: the run stops after
 //    kMaxEmptyPagesInRow pages in a row gave no rows (failed requests, error
 //    pages, pages without markers). An outage of up to 10 pages in a row

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "downloads/archive_file_name.h"
 #include "downloads/dispatcher.h"
 #include "downloads/download_file.h"
 #include "downloads/task_list.h"
@@ -17,11 +18,6 @@ namespace {
 std::mutex settings_mutex;
 std::string mirror_override;
 std::string folder_override;
-
-bool usable_book_name(const std::string& utf8_name) {
-  return !utf8_name.empty() && utf8_name != "." && utf8_name != ".." &&
-         utf8_name.find_first_of("/\\") == std::string::npos;
-}
 
 }  // namespace
 
@@ -55,19 +51,17 @@ namespace quill {
 void download_row(std::int32_t row) {
   platform::ComScope com;
   constexpr std::string_view kCatalogue = "列表";
-  std::string name = toolkit::cell_text(kCatalogue, row, 1);
-  std::string detail = toolkit::cell_text(kCatalogue, row, 4);
-  std::string id = text_between(detail, "com/", ".html");
+  const toolkit::RowSnapshot cells = toolkit::read_row(kCatalogue, row);
+  const std::string& name = cells.cell(1);
+  std::string id = text_between(cells.cell(4), "com/", ".html");
   std::string url = downloads::mirror_base() + "/file/" + id + "_1.rar";
-  if (toolkit::tick_state(kCatalogue, row) == 1) begin_download(url, name);
+  if (cells.tick == 1) begin_download(url, name, id);
   downloads::worker_ended();
 }
 
-void begin_download(const std::string& url, const std::string& name) {
+void begin_download(const std::string& url, const std::string& name, const std::string& book_id) {
   std::string folder = downloads::download_folder();
-  std::string utf8_name = platform::gbk_to_utf8(name);
-  // An empty file name makes download_file take its number and write nothing.
-  std::string file_name = downloads::usable_book_name(utf8_name) ? utf8_name + ".rar" : std::string();
+  std::string file_name = downloads::archive_file_name(name, book_id);
   std::lock_guard lock(registration_lock);
   register_download_task(0, false, name, platform::utf8_to_gbk(folder));
   download_file(url, folder, file_name, on_download_progress, on_download_state);

@@ -13,15 +13,17 @@ namespace quill {
 // address (cell 4), builds mirror base + "/file/" + id + "_1.rar" with id the
 // text between "com/" and ".html" (empty when a marker is missing), calls
 // begin_download when the row is ticked, and decrements active_workers once.
+// The row's cells and tick state are read at one moment, so rows inserted in
+// front of it meanwhile cannot pair one book's name with another's link.
 void download_row(std::int32_t row);
 
-// Under registration_lock: registers the task (title `name`, folder line the
-// download folder as system text) and calls download_file with the download
-// folder and the name converted to UTF-8 followed by ".rar". A name that is no
-// usable file name (empty, ".", "..", holding '/' or '\') still gets its task
-// and number but writes nothing, so its row stays at 0 %. `name` is system
-// text (GBK).
-void begin_download(const std::string& url, const std::string& name);
+// Under registration_lock: registers the task (title `name` as it is, folder
+// line the download folder as system text) and calls download_file with the
+// download folder and archive_file_name(name, book_id): a name that cannot
+// serve as a file name as it is (empty, ".", "..", blank, holding '/' or
+// control characters, too long) still gives its book an archive. `name` and
+// `book_id` are system text (GBK).
+void begin_download(const std::string& url, const std::string& name, const std::string& book_id);
 
 }  // namespace quill
 

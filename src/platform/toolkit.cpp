@@ -137,6 +137,11 @@ void set_tick_state(std::string_view list_view, int row, int state) {
   if (auto* b = backend()) b->set_tick_state(list_view, row, state);
 }
 
+RowSnapshot read_row(std::string_view list_view, int row) {
+  auto* b = backend();
+  return b ? b->read_row(list_view, row) : RowSnapshot{};
+}
+
 int client_width(std::string_view control) {
   auto* b = backend();
   return b ? b->client_width(control) : -1;

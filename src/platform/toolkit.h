@@ -15,6 +15,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -23,6 +24,19 @@ namespace quill::toolkit {
 inline constexpr std::string_view kMainWindow = "启动窗口";
 
 enum class Property { visible, disabled, text, current_selection, ticked };
+
+// Every cell of one list view row and its tick state, read at one moment.
+struct RowSnapshot {
+  std::vector<std::string> cells;  // column 0 first; empty for a row out of range
+  int tick = -1;                   // as tick_state
+
+  // Text of `column`; empty text out of range.
+  const std::string& cell(int column) const {
+    static const std::string none;
+    return column >= 0 && static_cast<std::size_t>(column) < cells.size() ? cells[static_cast<std::size_t>(column)]
+                                                                          : none;
+  }
+};
 
 // What the application's window toolkit implements. Same contracts as the
 // free functions below.
@@ -47,6 +61,7 @@ class Backend {
   virtual std::string cell_text(std::string_view list_view, int row, int column) = 0;
   virtual void set_cell_text(std::string_view list_view, int row, int column, std::string text) = 0;
   virtual int tick_state(std::string_view list_view, int row) = 0;
+  virtual RowSnapshot read_row(std::string_view list_view, int row) = 0;
   virtual void set_tick_state(std::string_view list_view, int row, int state) = 0;
   virtual int client_width(std::string_view control) = 0;
   virtual int client_height(std::string_view control) = 0;
@@ -95,6 +110,10 @@ void set_cell_text(std::string_view list_view, int row, int column, std::string 
 // 1 ticked, 0 not; -1 for a row without a tick box (or out of range).
 int tick_state(std::string_view list_view, int row);
 void set_tick_state(std::string_view list_view, int row, int state);
+// The cells and tick state of one row as they stood at one moment: no write
+// from another thread (a row inserted in front, a cell set, a tick) falls
+// between the reads, as it can between cell_text and tick_state calls.
+RowSnapshot read_row(std::string_view list_view, int row);
 int client_width(std::string_view control);
 int client_height(std::string_view control);
 

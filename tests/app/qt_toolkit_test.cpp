@@ -46,6 +46,11 @@ TEST_F(ToolkitTest, BadInputGivesTheDocumentedResults) {
       {"cell of column -1", toolkit::cell_text("列表", 0, -1).empty(), 1},
       {"tick of row -1", toolkit::tick_state("列表", -1), -1},
       {"tick of row 1 of 1", toolkit::tick_state("列表", 1), -1},
+      {"snapshot of row -1", toolkit::read_row("列表", -1).tick, -1},
+      {"snapshot of row 1 of 1", static_cast<long long>(toolkit::read_row("列表", 1).cells.size()), 0},
+      {"snapshot of a list box", toolkit::read_row("列表框", 0).tick, -1},
+      {"snapshot cell past the columns", toolkit::read_row("列表", 0).cell(5).empty(), 1},
+      {"snapshot of row 0", toolkit::read_row("列表", 0).cell(0) == "a" && toolkit::read_row("列表", 0).tick == 0, 1},
       {"unknown client width", toolkit::client_width("没有"), -1},
       {"unknown client height", toolkit::client_height("没有"), -1},
       {"message to an unknown control", toolkit::send_control_message("没有", win::LB_SETITEMHEIGHT, 0, 40), 0},
@@ -274,6 +279,42 @@ TEST_F(ToolkitTest, CallsFromSeveralThreadsStayConsistent) {
         << row;
   }
   EXPECT_EQ(static_cast<QLabel*>(widget("标签_提示"))->text().toStdString(), toolkit::get_text_property("标签_提示"));
+}
+
+// A reader of one row while a writer keeps inserting rows in front of it:
+// each snapshot holds the cells and tick of one and the same row.
+TEST_F(ToolkitTest, RowSnapshotsHoldOneRowWhileRowsAreInsertedInFront) {
+  constexpr int kRows = 400;
+  constexpr int kWatched = 3;
+  std::atomic<bool> writing{true};
+  std::thread writer([&] {
+    for (int k = 0; k < kRows; ++k) {
+      const std::string name = "b" + std::to_string(k);
+      toolkit::list_view_insert_row("列表", name, 0);
+      toolkit::set_cell_text("列表", 0, 1, name + "/1");
+      toolkit::set_cell_text("列表", 0, 4, name + "/4");
+      toolkit::set_tick_state("列表", 0, k % 2);
+    }
+    writing = false;
+  });
+  int snapshots = 0;
+  int mismatches = 0;
+  while (writing || snapshots == 0) {
+    const toolkit::RowSnapshot row = toolkit::read_row("列表", kWatched);
+    if (row.cells.empty()) continue;  // not that many rows yet
+    ++snapshots;
+    const std::string& name = row.cell(0);
+    // A row's cells are written one by one after its insertion: a cell may
+    // still be empty, but never another row's.
+    if ((!row.cell(1).empty() && row.cell(1) != name + "/1") || (!row.cell(4).empty() && row.cell(4) != name + "/4")) {
+      ++mismatches;
+    }
+    if (row.tick == 1 && std::stoi(name.substr(1)) % 2 != 1) ++mismatches;
+  }
+  writer.join();
+  pump();
+  EXPECT_GT(snapshots, 0);
+  EXPECT_EQ(mismatches, 0) << "of " << snapshots << " snapshots";
 }
 
 }  // namespace

@@ -383,6 +383,14 @@ TEST_F(CatalogueScraperTest, UnusualPagesGiveTheRowsTheyHold) {
                    demo::catalogue_page("12", 1, "1", {plain, markup, two_lines}),
                    {expected_row(plain, ""), expected_row(markup, ""), expected_row(two_lines, "")}});
   {
+    // A blank name keeps its row, empty in cell 1; the next book stays whole.
+    DemoBook blank{"   ", "2026-01-05", gbk("无名"), "/book.com/10.html"};
+    cases.push_back(
+        {"blank name",
+         demo::catalogue_page("12", 1, "1", {plain, blank, markup}),
+         {expected_row(plain, ""), {"", "", blank.date, blank.description, blank.link}, expected_row(markup, "")}});
+  }
+  {
     std::string page = demo::catalogue_page("12", 1, "1", {plain, markup});
     page.insert(page.find("<div class=\"mainListItem\">"), big_filler);
     cases.push_back({"several MiB", page, {expected_row(plain, ""), expected_row(markup, "")}});
@@ -400,7 +408,9 @@ TEST_F(CatalogueScraperTest, UnusualPagesGiveTheRowsTheyHold) {
     cases.push_back({"utf-8 declared as gb2312", page, {}});
   }
   {
-    // Three names, one date, no description, two links: missing cells stay empty.
+    // Three books, one date, no description, the third without a link:
+    // missing cells stay empty on their own rows, and a book without a link
+    // gives no row.
     std::string page = demo::catalogue_page("12", 1, "1", {plain, markup, two_lines});
     auto erase_all = [&page](const std::string& from, const std::string& to, int keep) {
       std::size_t at = 0;
@@ -417,11 +427,9 @@ TEST_F(CatalogueScraperTest, UnusualPagesGiveTheRowsTheyHold) {
     erase_all("<div class=\"soft_content_1\">", "</div>\r\n", 0);
     std::string third_link = "<a href=\"/book.com/9.html\" title=\"";
     page.replace(page.find(third_link), third_link.size(), "<a title=\"");
-    cases.push_back({"fewer dates, descriptions and links than names",
+    cases.push_back({"missing dates, descriptions and a link",
                      page,
-                     {{"", plain.name, plain.date, "", plain.link},
-                      {"", markup.name, "", "", markup.link},
-                      {"", two_lines.name, "", "", ""}}});
+                     {{"", plain.name, plain.date, "", plain.link}, {"", markup.name, "", "", markup.link}}});
   }
 
   for (Case& c : cases) {

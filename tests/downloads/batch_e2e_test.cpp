@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "app/startup.h"
@@ -117,8 +118,9 @@ class BatchDownloadTest : public ::testing::Test {
     downloads::set_transfer_time_out_ms(10000);
     downloads::set_retry_back_off(1000, 60000);
   }
-  // (Re)starts the demo site with two pages of 12 books and `faults`.
-  void start_site(std::map<std::string, demo::Fault> faults) {
+  // (Re)starts the demo site with two pages of 12 books and `faults`; the
+  // category `awkward` (if any) is the page of awkward titles.
+  void start_site(std::map<std::string, demo::Fault> faults, std::string awkward = {}) {
     if (site_) site_->stop();
     demo::DemoOptions options;
     options.port = 0;
@@ -128,6 +130,7 @@ class BatchDownloadTest : public ::testing::Test {
     options.max_archive_size = kMaxArchive;
     options.stall = std::chrono::milliseconds(2500);
     options.faults = std::move(faults);
+    options.awkward_category = std::move(awkward);
     site_ = std::make_unique<demo::DemoSite>(options);
     ASSERT_TRUE(site_->start());
     downloads::set_mirror_base(site_->base_url());
@@ -291,6 +294,116 @@ TEST_F(BatchDownloadTest, MirrorFaultsFailTheirRowsWithTheirReasons) {
     }
   }
   EXPECT_FALSE(fs::exists(folder() + "missing"));
+}
+
+// A page of titles that no file name holds as they are. Every book arrives
+// in the download folder under a name made from its title (or its id), its
+// row's task at 100 % over its own archive, and nothing is written anywhere
+// else. The two books sharing one title share one name here: one of them
+// stands under it, over its own 100 % row.
+TEST_F(BatchDownloadTest, AwkwardTitlesAllArriveUnderUsableNames) {
+  // Archives go to "Download" inside a folder of the test's own, so that
+  // anything written beside it shows.
+  const std::string download = dir_.path() + "/Download/";
+  ASSERT_TRUE(fs::create_directory(download));
+  downloads::set_download_folder(download);
+  start_site({}, "1");
+  const std::vector<demo::DemoBook> site_books = demo::awkward_books();
+  std::vector<Book> books = fetch_catalogue();
+  ASSERT_EQ(books.size(), site_books.size());
+
+  // The file each book must arrive under (UTF-8), by its place on the page;
+  // "" for the two books of one title.
+  std::string ninety, longest;
+  for (int i = 0; i < 18; ++i) ninety += "很长的书名";
+  for (int i = 0; i < 83; ++i) longest += "长";
+  const std::string expected_files[] = {
+      "99000001.rar",                  // only spaces
+      "99000002.rar",                  // ".."
+      "甲／乙.rar",                    //
+      ninety.substr(0, 249) + ".rar",  // 83 of 90 characters: 249 bytes
+      "名字_制表.rar",                 // a tab
+      "控制_字符_.rar",                // 0x01 and 0x7F
+      "",                              // one title ...
+      "",                              // ... two books
+      "99000009.rar",                  // empty
+      "99000010.rar",                  // "."
+      "．隐藏.rar",                    // a leading dot would hide it
+      "上／下／.rar",                  //
+      "?坏字节.rar",                   // a byte pair that is no GBK character
+      "末尾点...rar",                  //
+      longest + ".rar",                // 10,000 characters
+  };
+  ASSERT_EQ(std::size(expected_files), books.size());
+  for (std::size_t row = 0; row < books.size(); ++row) {
+    // Each row holds its own book's fields (a blank name reads as empty).
+    const demo::DemoBook& site = site_books[row];
+    const std::string shown_name = site.name == "   " ? std::string() : site.name;
+    EXPECT_EQ(books[row].name, shown_name) << "row " << row;
+    EXPECT_EQ(books[row].id, 99000001u + row) << "row " << row;
+    EXPECT_EQ(toolkit::cell_text(kCatalogue, static_cast<int>(row), 2), site.date) << "row " << row;
+    EXPECT_EQ(toolkit::cell_text(kCatalogue, static_cast<int>(row), 3), site.description) << "row " << row;
+  }
+
+  tick_all();
+  click("按钮2");
+  ASSERT_TRUE(pump_until([&] { return task_count() == first_task_ + books.size() && batch_over(); }));
+
+  // Tasks keep the titles as the rows show them.
+  std::multimap<std::string, DownloadTask> tasks;
+  for (std::size_t i = first_task_; i < task_count(); ++i) tasks.emplace(task_copy(i).title, task_copy(i));
+  std::set<std::string> written;
+  for (std::size_t row = 0; row < books.size(); ++row) {
+    const Book& book = books[row];
+    if (expected_files[row].empty()) continue;
+    auto [first, last] = tasks.equal_range(book.name);
+    ASSERT_NE(first, last) << "row " << row << " got no task";
+    bool at_100 = false;
+    for (auto it = first; it != last; ++it) {
+      at_100 = at_100 || (it->second.percent == 100 &&
+                          it->second.size_kb == static_cast<std::int32_t>(archive_of(book).size() / 1024));
+    }
+    EXPECT_TRUE(at_100) << "row " << row << ": no task at 100 % over its archive";
+    EXPECT_TRUE(test::read_file(download + expected_files[row]) == archive_of(book))
+        << "row " << row << ": " << expected_files[row] << " does not hold its book's archive";
+    written.insert(expected_files[row]);
+  }
+
+  // The two books of one title: each file named after it holds one of the
+  // two books, complete, "同名书.rar" among them, and a row at 100 % stands
+  // over a file of its own book.
+  const Book& one = books[6];
+  const Book& other = books[7];
+  ASSERT_EQ(one.name, other.name);
+  // Rows tell the two apart by their size.
+  ASSERT_NE(archive_of(one).size() / 1024, archive_of(other).size() / 1024);
+  ASSERT_TRUE(fs::exists(download + "同名书.rar"));
+  std::set<std::int32_t> standing_kb;  // sizes of the books that have a file
+  for (const auto& entry : fs::directory_iterator(download)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("同名书")) continue;
+    const std::string bytes = test::read_file(entry.path());
+    const Book* book = bytes == archive_of(one) ? &one : bytes == archive_of(other) ? &other : nullptr;
+    ASSERT_NE(book, nullptr) << name << " holds neither book's archive";
+    standing_kb.insert(static_cast<std::int32_t>(bytes.size() / 1024));
+  }
+  auto [first, last] = tasks.equal_range(one.name);
+  ASSERT_EQ(std::distance(first, last), 2);
+  int complete = 0;
+  for (auto it = first; it != last; ++it) {
+    if (it->second.percent != 100) continue;
+    ++complete;
+    EXPECT_EQ(standing_kb.count(it->second.size_kb), 1u) << "a row at 100 % stands over no file of its book";
+  }
+  EXPECT_GE(complete, 1);
+
+  // Nothing but the archives, and nothing beside the download folder.
+  for (const auto& entry : fs::directory_iterator(download)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(written.count(name) == 1 || name.starts_with("同名书")) << "unexpected file " << name;
+    EXPECT_TRUE(entry.is_regular_file()) << name;
+  }
+  EXPECT_EQ(test::entries_in(dir_.path()), 1u) << "something was written beside Download";
 }
 
 // The child of the next test: a batch whose archives stop half way, then the

@@ -34,6 +34,20 @@ class FakeToolkit final : public toolkit::Backend {
     row.ticked = ticked;
     rows_.push_back(row);
   }
+  // Called after every read of a row of "列表", without the lock: a test
+  // inserts rows in front there, as a scraper running beside the worker can.
+  void set_after_catalogue_read(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    after_read_ = std::move(hook);
+  }
+  void insert_row_in_front(const std::string& name, const std::string& detail, int ticked) {
+    std::lock_guard lock(mutex_);
+    Row row;
+    row.cells[1] = name;
+    row.cells[4] = detail;
+    row.ticked = ticked;
+    rows_.insert(rows_.begin(), row);
+  }
   std::vector<std::string> hints() {
     std::lock_guard lock(mutex_);
     return hints_;
@@ -102,22 +116,52 @@ class FakeToolkit final : public toolkit::Backend {
   int list_view_insert_row(std::string_view, int, const std::string&) override { return -1; }
   void list_view_clear(std::string_view) override {}
   std::string cell_text(std::string_view control, int row, int column) override {
-    std::lock_guard lock(mutex_);
-    if (control != "列表" || row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column > 4) return {};
-    return rows_[row].cells[column];
+    std::string text;
+    {
+      std::lock_guard lock(mutex_);
+      if (control != "列表" || row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column > 4) return {};
+      text = rows_[row].cells[column];
+    }
+    after_catalogue_read();
+    return text;
   }
   void set_cell_text(std::string_view, int, int, std::string) override {}
   int tick_state(std::string_view control, int row) override {
-    std::lock_guard lock(mutex_);
-    if (control != "列表" || row < 0 || row >= static_cast<int>(rows_.size())) return -1;
-    return rows_[row].ticked;
+    int ticked = -1;
+    {
+      std::lock_guard lock(mutex_);
+      if (control != "列表" || row < 0 || row >= static_cast<int>(rows_.size())) return -1;
+      ticked = rows_[row].ticked;
+    }
+    after_catalogue_read();
+    return ticked;
+  }
+  toolkit::RowSnapshot read_row(std::string_view control, int row) override {
+    toolkit::RowSnapshot snapshot;
+    {
+      std::lock_guard lock(mutex_);
+      if (control != "列表" || row < 0 || row >= static_cast<int>(rows_.size())) return {};
+      snapshot = {{rows_[row].cells.begin(), rows_[row].cells.end()}, rows_[row].ticked};
+    }
+    after_catalogue_read();
+    return snapshot;
   }
   void set_tick_state(std::string_view, int, int) override {}
   int client_width(std::string_view) override { return -1; }
   int client_height(std::string_view) override { return -1; }
 
  private:
+  void after_catalogue_read() {
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(mutex_);
+      hook = after_read_;
+    }
+    if (hook) hook();
+  }
+
   std::mutex mutex_;
+  std::function<void()> after_read_;
   std::vector<Row> rows_;
   std::string next_row_ = "1";
   std::string limit_ = "5";

@@ -104,20 +104,60 @@ TEST_F(WorkerTest, TickedRowsBecomeArchivesUnderTheirNames) {
   EXPECT_EQ(paths.size(), task - first_task_);
 }
 
-TEST_F(WorkerTest, UnusableNamesGetATaskButNoArchive) {
-  test::TempFolder parent_check;
-  const std::vector<std::string> names = {"", ".", "..", "../escape", "a/b", "a\\b"};
-  for (const std::string& name : names) begin_download(server_.base() + "/size/3000", gbk(name));
-  test::wait_until_settled();
-  ASSERT_EQ(task_count(), first_task_ + names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    DownloadTask t = task_copy(first_task_ + i);
-    EXPECT_EQ(t.title, gbk(names[i])) << "name '" << names[i] << "'";
-    EXPECT_EQ(t.percent, 0) << "name '" << names[i] << "'";
+// Names that cannot serve as file names as they are: each book still gets
+// its archive, inside the folder, under a name made from its title or id; the
+// task keeps the title as it is.
+TEST_F(WorkerTest, AwkwardNamesStillGetTheirArchives) {
+  struct Case {
+    std::string name;  // UTF-8
+    std::string file;  // UTF-8, in the download folder
+  };
+  const std::vector<Case> cases = {
+      {"", "1.rar"},        {".", "2.rar"},      {"..", "3.rar"},
+      {"   ", "4.rar"},     {"a/b", "a／b.rar"}, {"../escape", "．.／escape.rar"},
+      {"a\\b", "a\\b.rar"}, {"x\ty", "x_y.rar"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    begin_download(server_.base() + "/size/" + std::to_string(3000 + i), gbk(cases[i].name), std::to_string(i + 1));
   }
-  EXPECT_EQ(test::entries_in(folder()), 0u);
+  test::wait_until_settled();
+  ASSERT_EQ(task_count(), first_task_ + cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    DownloadTask t = task_copy(first_task_ + i);
+    EXPECT_EQ(t.title, gbk(c.name)) << "name '" << c.name << "'";
+    EXPECT_EQ(t.percent, 100) << "name '" << c.name << "'";
+    EXPECT_TRUE(read_file(folder() + c.file) == body_of(3000 + i)) << "name '" << c.name << "': no archive " << c.file;
+  }
+  EXPECT_EQ(test::entries_in(folder()), cases.size());
   EXPECT_FALSE(fs::exists(fs::path(dir_.path()).parent_path() / "escape.rar"));
-  EXPECT_TRUE(server_.paths().empty()) << "an unusable name still fetched its archive";
+}
+
+// A scraper inserting rows in front of the worker's row between any two of
+// its reads: the name, the link and the tick it uses still belong to one
+// book (reads of single cells would pair the name of one book with the link
+// of the next).
+TEST_F(WorkerTest, RowIsReadAsOneSnapshotWhileRowsAreInsertedInFront) {
+  toolkit_.add_row(gbk("第一本"), "http://127.0.0.1/book.com/1.html", 1);
+  int inserted = 0;
+  toolkit_.set_after_catalogue_read([&] {
+    ++inserted;
+    std::string id(static_cast<std::size_t>(inserted) + 1, '2');  // "22", "222", ...: a body of its own
+    toolkit_.insert_row_in_front(gbk("插入") + id, "http://127.0.0.1/book.com/" + id + ".html", inserted % 2);
+  });
+  active_workers.fetch_add(1);  // as the dispatcher does
+  download_row(0);
+  toolkit_.set_after_catalogue_read({});
+  wait_for_workers();
+  test::wait_until_settled();
+
+  ASSERT_EQ(task_count(), first_task_ + 1);
+  DownloadTask t = task_copy(first_task_);
+  EXPECT_EQ(t.title, gbk("第一本"));
+  EXPECT_EQ(t.percent, 100);
+  EXPECT_EQ(server_.paths(), std::vector<std::string>{"/file/1_1.rar"});
+  EXPECT_TRUE(read_file(folder() + "第一本.rar") == body_of(1000 + 777)) << "another book's archive";
+  EXPECT_EQ(test::entries_in(folder()), 1u);
 }
 
 TEST_F(WorkerTest, WorkersRegisteringAtOnceGetTheirOwnReports) {
@@ -127,7 +167,7 @@ TEST_F(WorkerTest, WorkersRegisteringAtOnceGetTheirOwnReports) {
   for (int k = 1; k <= kWorkers; ++k) {
     workers.emplace_back([&, k] {
       go.arrive_and_wait();
-      begin_download(server_.base() + "/size/" + std::to_string(k * 2048), "t" + std::to_string(k));
+      begin_download(server_.base() + "/size/" + std::to_string(k * 2048), "t" + std::to_string(k), std::to_string(k));
     });
   }
   for (auto& w : workers) w.join();

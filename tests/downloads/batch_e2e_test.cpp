@@ -212,7 +212,10 @@ TEST_F(BatchDownloadTest, EveryTickedBookLandsUnderItsNameAndUntickedRowsGiveNot
   EXPECT_EQ(toolkit::list_box_count(kDownloadList), rows_before + static_cast<int>(ticked.size()));
   EXPECT_EQ(test::entries_in(folder()), ticked.size()) << "an unticked row got a file";
   EXPECT_EQ(toolkit::get_text_property("编辑框2"), "1");
-  EXPECT_EQ(toolkit::get_text_property("标签_提示"), gbk("提示： 软件批量完毕，请继续操作!"));
+  EXPECT_TRUE(pump_until([&] {
+    return toolkit::get_text_property("标签_提示") ==
+           gbk("提示： 下载结束：") + std::to_string(ticked.size()) + gbk(" 本完成，0 本失败");
+  })) << "the end of the downloads was not told";
 }
 
 TEST_F(BatchDownloadTest, TwoQuickClicksRunTwoFullBatchesWithinFiveWorkers) {
@@ -289,7 +292,10 @@ TEST_F(BatchDownloadTest, MirrorFaultsFailTheirRowsWithTheirReasons) {
   for (std::size_t i = first; i < task_count(); ++i) {
     DownloadTask task = task_copy(i);
     EXPECT_EQ(task.percent, 0) << "task " << i;
-    if (i - first > 3) {
+    EXPECT_EQ(task.status.state, TaskState::failed) << "task " << i;
+    bool faulty = false;
+    for (std::size_t row = 0; row < 4; ++row) faulty |= task.title == books[row].name;
+    if (!faulty) {
       EXPECT_EQ(task.status.reason, FailureReason::folder_missing) << "task " << i;
     }
   }

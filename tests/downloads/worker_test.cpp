@@ -241,7 +241,11 @@ TEST_F(DispatcherTest, TwoClicksRunTwoFullBatchesWithinTheLimit) {
   auto twice = expected_hints(kRows);
   auto once = twice;
   twice.insert(twice.end(), once.begin(), once.end());
-  EXPECT_EQ(toolkit_.hints(), twice);
+  // Both batches' hints, then one end hint once every transfer has ended.
+  auto hints = toolkit_.hints();
+  ASSERT_EQ(hints.size(), twice.size() + 1);
+  EXPECT_EQ(std::vector<std::string>(hints.begin(), hints.end() - 1), twice);
+  EXPECT_EQ(hints.back().rfind(gbk("提示： 下载结束："), 0), 0u);
   EXPECT_EQ(toolkit::get_text_property("编辑框2"), "1");
   // The watcher samples, so it may miss short-lived workers; it can only
   // under-count, never see more than were alive.

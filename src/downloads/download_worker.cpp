@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "downloads/archive_claims.h"
 #include "downloads/archive_file_name.h"
 #include "downloads/dispatcher.h"
 #include "downloads/download_file.h"
@@ -61,10 +62,14 @@ void download_row(std::int32_t row) {
 
 void begin_download(const std::string& url, const std::string& name, const std::string& book_id) {
   std::string folder = downloads::download_folder();
-  std::string file_name = downloads::archive_file_name(name, book_id);
   std::lock_guard lock(registration_lock);
-  register_download_task(0, false, name, platform::utf8_to_gbk(folder));
-  download_file(url, folder, file_name, on_download_progress, on_download_state);
+  // Two books with one title both stay: the later takes "<title> (2).rar",
+  // and its row says so.
+  downloads::ArchiveClaim claim =
+      downloads::claim_archive_name(folder, downloads::archive_file_name(name, book_id), url);
+  std::string title = claim.copy == 1 ? name : name + " (" + std::to_string(claim.copy) + ")";
+  register_download_task(0, false, title, platform::utf8_to_gbk(folder));
+  download_file(url, folder, claim.file_name, on_download_progress, on_download_state);
 }
 
 }  // namespace quill

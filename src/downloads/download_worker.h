@@ -21,8 +21,10 @@ void download_row(std::int32_t row);
 // line the download folder as system text) and calls download_file with the
 // download folder and archive_file_name(name, book_id): a name that cannot
 // serve as a file name as it is (empty, ".", "..", blank, holding '/' or
-// control characters, too long) still gives its book an archive. `name` and
-// `book_id` are system text (GBK).
+// control characters, too long) still gives its book an archive. When that
+// name holds another book's archive (claim_archive_name), the archive takes
+// "<name> (n).rar" and the task's title ends in " (n)". `name` and `book_id`
+// are system text (GBK).
 void begin_download(const std::string& url, const std::string& name, const std::string& book_id);
 
 }  // namespace quill

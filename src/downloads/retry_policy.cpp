@@ -73,6 +73,11 @@ TryOutcome outcome_of_write_error(int error) {
       return permanent(FailureReason::folder_missing, detail);
     case ENAMETOOLONG:
       return permanent(FailureReason::name_unusable, detail);
+    case EMFILE:
+    case ENFILE:
+    case EINTR:
+    case EAGAIN:
+      return transient(FailureReason::write_failed, detail);
     default:
       return permanent(FailureReason::write_failed, detail);
   }

@@ -40,7 +40,8 @@ struct TryOutcome {
 TryOutcome outcome_of_status(long status);
 // A libcurl result other than CURLE_OK and other than our own abort.
 TryOutcome outcome_of_curl(CURLcode result);
-// A failed write of the part file, from its errno.
+// A failed write of the part file, from its errno; out of descriptors is
+// worth another try, anything else is not.
 TryOutcome outcome_of_write_error(int error);
 
 // Seconds to wait as a "Retry-After" value says: delay-seconds or an HTTP

@@ -365,7 +365,7 @@ void TransferEngine::start_queued() {
     curl_multi_setopt(multi_.get(), CURLMOPT_MAXCONNECTS, static_cast<long>(limit));
     applied_limit_ = limit;
   }
-  while (running_ < limit) {
+  while (running_ + committing_ < limit) {
     // The earliest waiting transfer of a host with room.
     Host* next = nullptr;
     for (auto& [key, host] : hosts_) {
@@ -449,6 +449,7 @@ void TransferEngine::end_try(CURL* easy, CURLcode result) {
                       "cut at " + std::to_string(received) + " of " + std::to_string(total) + " bytes"});
   } else {
     host.window.completed(limit_.load());
+    ++committing_;
     {
       std::lock_guard lock(commit_mutex_);
       to_commit_.push_back(std::move(t));
@@ -524,6 +525,7 @@ void TransferEngine::take_committed() {
     std::lock_guard lock(commit_mutex_);
     done.swap(committed_);
   }
+  committing_ -= static_cast<int>(done.size());
   for (auto& [t, error] : done) {
     if (error == 0) {
       t->state.store(Transfer::State::finished);

@@ -184,6 +184,9 @@ class TransferEngine final {
   std::unordered_map<CURL*, std::shared_ptr<Transfer>> trying_;
   std::minstd_rand jitter_{std::random_device{}()};
   int running_ = 0;
+  // Complete bodies not yet flushed and renamed: each still holds its file,
+  // so it counts against the limit with the running tries.
+  int committing_ = 0;
   int applied_limit_ = 0;
   std::atomic<int> running_count_{0};
   std::atomic<std::int64_t> refusals_{0};

@@ -375,33 +375,22 @@ TEST_F(BatchDownloadTest, AwkwardTitlesAllArriveUnderUsableNames) {
     written.insert(expected_files[row]);
   }
 
-  // The two books of one title: each file named after it holds one of the
-  // two books, complete, "同名书.rar" among them, and a row at 100 % stands
-  // over a file of its own book.
+  // The two books of one title both stay: the later one in "同名书 (2).rar",
+  // its row titled so, each row at 100 % over its own book's archive.
   const Book& one = books[6];
   const Book& other = books[7];
   ASSERT_EQ(one.name, other.name);
-  // Rows tell the two apart by their size.
-  ASSERT_NE(archive_of(one).size() / 1024, archive_of(other).size() / 1024);
-  ASSERT_TRUE(fs::exists(download + "同名书.rar"));
-  std::set<std::int32_t> standing_kb;  // sizes of the books that have a file
-  for (const auto& entry : fs::directory_iterator(download)) {
-    const std::string name = entry.path().filename().string();
-    if (!name.starts_with("同名书")) continue;
-    const std::string bytes = test::read_file(entry.path());
-    const Book* book = bytes == archive_of(one) ? &one : bytes == archive_of(other) ? &other : nullptr;
-    ASSERT_NE(book, nullptr) << name << " holds neither book's archive";
-    standing_kb.insert(static_cast<std::int32_t>(bytes.size() / 1024));
+  const std::string in_first = test::read_file(download + "同名书.rar");
+  const std::string in_second = test::read_file(download + "同名书 (2).rar");
+  EXPECT_TRUE((in_first == archive_of(one) && in_second == archive_of(other)) ||
+              (in_first == archive_of(other) && in_second == archive_of(one)))
+      << "the two books' archives are not one each under the two names";
+  for (const auto& [title, bytes] : {std::pair{one.name, in_first}, std::pair{one.name + " (2)", in_second}}) {
+    auto [first, last] = tasks.equal_range(title);
+    ASSERT_EQ(std::distance(first, last), 1) << platform::gbk_to_utf8(title);
+    EXPECT_EQ(first->second.percent, 100) << platform::gbk_to_utf8(title);
+    EXPECT_EQ(first->second.size_kb, static_cast<std::int32_t>(bytes.size() / 1024)) << platform::gbk_to_utf8(title);
   }
-  auto [first, last] = tasks.equal_range(one.name);
-  ASSERT_EQ(std::distance(first, last), 2);
-  int complete = 0;
-  for (auto it = first; it != last; ++it) {
-    if (it->second.percent != 100) continue;
-    ++complete;
-    EXPECT_EQ(standing_kb.count(it->second.size_kb), 1u) << "a row at 100 % stands over no file of its book";
-  }
-  EXPECT_GE(complete, 1);
 
   // Nothing but the archives, and nothing beside the download folder.
   for (const auto& entry : fs::directory_iterator(download)) {

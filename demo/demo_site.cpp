@@ -215,6 +215,21 @@ void DemoSite::install_routes() {
     if (std::string_view id_text = path; strip(id_text, "/file/", "_1.rar")) {
       if (auto id = parse_number(id_text)) {
         std::size_t size = archive_size(*id, options_.min_archive_size, options_.max_archive_size);
+        // A flaky archive fails its first request: a 500, or a cut half way.
+        if (!fault && static_cast<int>((*id * 2654435761u) % 100) < options_.flaky_percent) {
+          std::lock_guard lock(mutex_);
+          if (flaky_served_.insert(req.path).second) {
+            if (*id % 2 == 0) {
+              res.status = 500;
+              res.set_content("<html><body>500 Internal Server Error</body></html>", "text/html");
+              return;
+            }
+            fault = Fault::cut_half_way;
+          }
+        }
+        // Archives never change: the id and size name the version, so that a
+        // cut one can be resumed.
+        res.set_header("ETag", "\"" + std::to_string(*id) + "-" + std::to_string(size) + "\"");
         if (fault == Fault::missing_length) {
           res.set_chunked_content_provider("application/octet-stream",
                                            [id = *id, size](std::size_t offset, httplib::DataSink& sink) {

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +64,9 @@ struct DemoOptions {
   // A category code whose catalogue is one page of awkward_books() in place
   // of its generated pages; empty for none.
   std::string awkward_category;
+  // Percent of archives whose first request fails (half of them cut half
+  // way, half answered 500); the next request of each succeeds.
+  int flaky_percent = 0;
   std::map<std::string, Fault> faults;         // by request path
   std::map<std::string, FixedResponse> fixed;  // by request path, before anything else
   // Called on the serving thread for every request, after it is recorded and
@@ -105,9 +109,10 @@ class DemoSite final {
   std::thread thread_;
   int port_ = -1;
 
-  mutable std::mutex mutex_;  // guards requests_ and stopping_
+  mutable std::mutex mutex_;  // guards requests_, stopping_ and flaky_served_
   std::condition_variable stop_signal_;
   std::vector<RecordedRequest> requests_;
+  std::set<std::string> flaky_served_;  // flaky archives already failed once
   bool stopping_ = false;
 };
 

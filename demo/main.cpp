@@ -10,6 +10,7 @@
 //   --fault PATH=KIND KIND is stall, missing-length, not-found (or missing: 404),
 //                     busy (503, Retry-After: 3600), cut, no-markers, slow
 //   --awkward CODE    category CODE is one page of awkward titles (none)
+//   --flaky N         N % of archives fail their first request, cut or 500 (0)
 #include <signal.h>
 
 #include <cstdio>
@@ -47,7 +48,7 @@ int usage() {
                "usage: quill_demo_site [--host H] [--port N] [--pages N] [--books N] [--min-size B] [--max-size B]\n"
                "                       [--stall-ms N] [--fault "
                "PATH=stall|missing-length|not-found|missing|busy|cut|no-markers|slow]...\n"
-               "                       [--awkward CODE]\n");
+               "                       [--awkward CODE] [--flaky N]\n");
   return 2;
 }
 
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
       options.max_archive_size = static_cast<std::size_t>(number);
     else if (flag == "--stall-ms" && numeric)
       options.stall = std::chrono::milliseconds(number);
+    else if (flag == "--flaky" && numeric && number <= 100)
+      options.flaky_percent = static_cast<int>(number);
     else if (flag == "--awkward")
       options.awkward_category = value;
     else if (flag == "--fault" && value.find('=') != std::string::npos) {

@@ -13,6 +13,12 @@
 //   C_  10,000 books of 16 KiB from nginx; an archive this small fits in
 //       the first second's allowance of the pacing, so it comes at once.
 //   D_  a soak: 10 batches of 300 (case A's catalogue), no peer.
+//   E_  2,000 books of 20 KiB from nginx allowing 16 connections per
+//       address (limit_conn, answered 503 with "Retry-After: 1"), each
+//       archive paced to about 0.25 s; curl runs with --retry 8
+//       --retry-all-errors.
+//   F_  2,000 books of 64 KiB from the demo mirror, 10 % of whose archives
+//       fail their first request (half cut half way, half 500); curl as in E.
 // --connection_limit=N runs the program with that many transfers at once
 // instead of the limit it chooses (to measure the choice).
 // The catalogue sites and nginx run as processes of their own, started here
@@ -73,8 +79,9 @@ using Millis = std::chrono::duration<double, std::milli>;
 constexpr long kOpenFiles = 1024;
 constexpr const char* kCurlParallel = "300";
 
-// Where the archives come from: the demo site itself, or nginx paced or not.
-enum class Mirror { demo, nginx_paced, nginx_unpaced };
+// Where the archives come from: the demo site itself (flaky: 10 % of first
+// requests fail), or nginx paced or not, or paced and limiting connections.
+enum class Mirror { demo, demo_flaky, nginx_paced, nginx_unpaced, nginx_limited };
 
 struct Case {
   const char* name;
@@ -92,11 +99,15 @@ Case case_a{"a", 300, 20, 512 * 1024, Mirror::demo, -1, {}, {}};
 Case case_a_nginx{"a, nginx", 300, 20, 512 * 1024, Mirror::nginx_unpaced, -1, {}, {}};
 Case case_b{"b", 2000, 100, 64 * 1024, Mirror::nginx_paced, -1, {}, {}};
 Case case_c{"c", 10000, 100, 16 * 1024, Mirror::nginx_paced, -1, {}, {}};
+Case case_e{"e", 2000, 100, 20 * 1024, Mirror::nginx_limited, -1, {}, {}};
+Case case_f{"f", 2000, 100, 64 * 1024, Mirror::demo_flaky, -1, {}, {}};
 
 std::string work_folder;
 pid_t nginx = -1;
 std::string nginx_base;            // paced
 std::string nginx_unpaced_base;    // the same files at full speed
+std::string nginx_limited_base;    // 16 connections per address, then 503
+std::string nginx_limited_log;     // its access log: one status a line
 const Case* shown_case = nullptr;  // whose catalogue the window lists
 
 // What one batch of the program showed.
@@ -109,8 +120,13 @@ struct BatchFigures {
   double stall_runnable_ms = 0;  // the same less the time it waited for a CPU
   double latency_median_ms = 0;
   double latency_max_ms = 0;
+  long requests = 0;  // seen by the limiting nginx
+  long refused = 0;   // of them answered 503
 };
 std::map<std::string, BatchFigures> worst;  // per case: the worst figures seen
+// curl's side of cases e and f: the fraction it completed and what it was
+// refused, worst seen.
+std::map<std::string, BatchFigures> curl_worst;
 std::vector<std::string> soak_lines;
 
 // Each case's archives lie in a folder of their own under nginx's root
@@ -121,9 +137,12 @@ std::string nginx_folder(const Case& c) { return std::string("/") + c.name[0]; }
 std::string mirror_base(const Case& c) {
   switch (c.mirror) {
     case Mirror::demo:
+    case Mirror::demo_flaky:
       return c.site_base;
     case Mirror::nginx_paced:
       return nginx_base + nginx_folder(c);
+    case Mirror::nginx_limited:
+      return nginx_limited_base + nginx_folder(c);
     case Mirror::nginx_unpaced:
       break;
   }
@@ -148,13 +167,13 @@ pid_t spawn(const std::vector<std::string>& args, int stdout_fd = -1) {
 
 // Starts quill_demo_site on a free port serving `pages` pages of
 // `books_per_page` books and archives of `size` bytes; reads its port.
-pid_t start_demo_site(int pages, int books_per_page, std::size_t size, std::string& base) {
+pid_t start_demo_site(int pages, int books_per_page, std::size_t size, int flaky_percent, std::string& base) {
   int out[2];
   if (pipe(out) != 0) return -1;
-  pid_t pid =
-      spawn({QUILL_DEMO_SITE, "--port", "0", "--pages", std::to_string(pages), "--books",
-             std::to_string(books_per_page), "--min-size", std::to_string(size), "--max-size", std::to_string(size)},
-            out[1]);
+  pid_t pid = spawn({QUILL_DEMO_SITE, "--port", "0", "--pages", std::to_string(pages), "--books",
+                     std::to_string(books_per_page), "--min-size", std::to_string(size), "--max-size",
+                     std::to_string(size), "--flaky", std::to_string(flaky_percent)},
+                    out[1]);
   close(out[1]);
   std::string line;
   char c;
@@ -195,12 +214,17 @@ bool accepts(int port) {
 // nginx from Debian, one process, its own configuration and folders. On
 // nginx_base each response is paced to 21 KiB a second after a first
 // second's worth sent at once (64 KiB in about 2 s); nginx_unpaced_base
-// serves the same files at full speed.
+// serves the same files at full speed; nginx_limited_base paces them to
+// 16 KiB a second after the first second's worth (20 KiB in about 0.25 s)
+// and serves 16 requests of one address at once, refusing more with 503 and
+// "Retry-After: 1" (limit_conn, as mirrors set it).
 pid_t start_nginx() {
   const std::string dir = work_folder + "/nginx";
   fs::create_directories(dir + "/temp");
   int port = free_port();
   int unpaced_port = free_port();
+  int limited_port = free_port();
+  nginx_limited_log = dir + "/limited.log";
   {
     std::ofstream conf(dir + "/nginx.conf");
     conf << "daemon off;\nmaster_process off;\nworker_processes 1;\nworker_rlimit_nofile 16384;\n"
@@ -212,14 +236,19 @@ pid_t start_nginx() {
          << "  scgi_temp_path " << dir << "/temp/scgi;\n"
          << "  server {\n    listen 127.0.0.1:" << port << " backlog=4096;\n    root " << dir << "/root;\n"
          << "    location / { limit_rate 21k; }\n  }\n"
-         << "  server {\n    listen 127.0.0.1:" << unpaced_port << " backlog=4096;\n    root " << dir
-         << "/root;\n  }\n}\n";
+         << "  server {\n    listen 127.0.0.1:" << unpaced_port << " backlog=4096;\n    root " << dir << "/root;\n  }\n"
+         << "  limit_conn_zone $binary_remote_addr zone=per_address:1m;\n  log_format status_only '$status';\n"
+         << "  server {\n    listen 127.0.0.1:" << limited_port << " backlog=4096;\n    root " << dir << "/root;\n"
+         << "    access_log " << nginx_limited_log << " status_only;\n"
+         << "    limit_conn per_address 16;\n    limit_conn_status 503;\n    add_header Retry-After 1 always;\n"
+         << "    location / { limit_rate 16k; }\n  }\n}\n";
   }
   pid_t pid = spawn({"nginx", "-p", dir, "-c", dir + "/nginx.conf"});
   for (int i = 0; i < 500 && pid > 0 && !accepts(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   nginx_base = "http://127.0.0.1:" + std::to_string(port);
   nginx_unpaced_base = "http://127.0.0.1:" + std::to_string(unpaced_port);
-  return accepts(port) && accepts(unpaced_port) ? pid : -1;
+  nginx_limited_base = "http://127.0.0.1:" + std::to_string(limited_port);
+  return accepts(port) && accepts(unpaced_port) && accepts(limited_port) ? pid : -1;
 }
 
 void stop(pid_t pid) {
@@ -257,6 +286,20 @@ double cpu_wait_ms() {
   double waiting = 0;
   in >> running >> waiting;
   return waiting / 1e6;
+}
+
+// Requests the limiting nginx has logged so far, and how many it refused.
+// Its log is written as requests end, a moment after a batch.
+void limited_counts(long& requests, long& refused) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  requests = 0;
+  refused = 0;
+  std::ifstream in(nginx_limited_log);
+  std::string line;
+  while (std::getline(in, line)) {
+    ++requests;
+    refused += line == "503" ? 1 : 0;
+  }
 }
 
 // Starts a new peak resident memory (VmHWM) from the present size.
@@ -340,7 +383,8 @@ void show_catalogue(const Case& c) {
 // URLs, and for nginx writes the archives into its root.
 bool prepare(Case& c) {
   if (!c.urls.empty()) return true;
-  c.site = start_demo_site(c.books / c.books_per_page, c.books_per_page, c.archive, c.site_base);
+  c.site = start_demo_site(c.books / c.books_per_page, c.books_per_page, c.archive,
+                           c.mirror == Mirror::demo_flaky ? 10 : 0, c.site_base);
   if (c.site <= 0) return false;
   shown_case = nullptr;
   show_catalogue(c);
@@ -348,10 +392,11 @@ bool prepare(Case& c) {
   std::mt19937 random(42);
   std::string body(c.archive, '\0');
   const std::string archives = work_folder + "/nginx/root" + nginx_folder(c) + "/file/";
-  if (c.mirror != Mirror::demo) fs::create_directories(archives);
+  const bool from_nginx = c.mirror != Mirror::demo && c.mirror != Mirror::demo_flaky;
+  if (from_nginx) fs::create_directories(archives);
   for (int row = 0; row < c.books; ++row) {
     std::string id = quill::text_between(quill::toolkit::cell_text("列表", row, 4), "com/", ".html");
-    if (c.mirror != Mirror::demo) {
+    if (from_nginx) {
       for (auto& b : body) b = static_cast<char>(random());
       std::ofstream(archives + id + "_1.rar", std::ios::binary) << body;
     }
@@ -384,6 +429,9 @@ BatchFigures run_batch(const Case& c) {
     std::lock_guard lock(full_mutex);
     full_rows.clear();
   }
+  long requests_before = 0;
+  long refused_before = 0;
+  limited_counts(requests_before, refused_before);
   reset_peak_rss();
   FileSampler files;
   noting = true;
@@ -424,6 +472,9 @@ BatchFigures run_batch(const Case& c) {
   noting = false;
   figures.peak_files = files.peak();
   figures.peak_rss_mib = status_mib("VmHWM");
+  limited_counts(figures.requests, figures.refused);
+  figures.requests -= requests_before;
+  figures.refused -= refused_before;
 
   std::vector<double> latencies;
   int complete = 0;
@@ -461,11 +512,40 @@ double run_curl(const Case& c, bool& ok) {
       out << "url = \"" << c.urls[i] << "\"\noutput = \"" << folder << i << ".rar\"\n";
     }
   }
+  // Against a limiting or flaky mirror curl gets its own retries, as a
+  // user would give it.
+  const bool retries = c.mirror == Mirror::nginx_limited || c.mirror == Mirror::demo_flaky;
+  std::vector<std::string> args = {"curl", "--parallel", "--parallel-max", kCurlParallel, "--no-progress-meter", "-f"};
+  if (retries) args.insert(args.end(), {"--retry", "8", "--retry-all-errors"});
+  args.insert(args.end(), {"-K", config});
+  long requests_before = 0;
+  long refused_before = 0;
+  limited_counts(requests_before, refused_before);
   auto start = Clock::now();
   int status = 0;
-  pid_t pid = spawn({"curl", "--parallel", "--parallel-max", kCurlParallel, "--no-progress-meter", "-f", "-K", config});
+  pid_t pid = spawn(args);
   ok = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (retries) {
+    BatchFigures f;
+    int complete = 0;
+    for (std::size_t i = 0; i < c.urls.size(); ++i) {
+      std::error_code error;
+      complete += fs::file_size(folder + std::to_string(i) + ".rar", error) == c.archive && !error ? 1 : 0;
+    }
+    f.complete = static_cast<double>(complete) / c.books;
+    limited_counts(f.requests, f.refused);
+    f.requests -= requests_before;
+    f.refused -= refused_before;
+    auto [it, fresh] = curl_worst.try_emplace(c.name, f);
+    if (!fresh) {
+      it->second.complete = std::min(it->second.complete, f.complete);
+      it->second.refused = std::max(it->second.refused, f.refused);
+      it->second.requests = std::max(it->second.requests, f.requests);
+    }
+    ok = true;  // a book curl could not fetch counts against its fraction, not the run
+  }
+  return seconds;
 }
 
 void keep_worst(const std::string& name, const BatchFigures& f) {
@@ -479,6 +559,8 @@ void keep_worst(const std::string& name, const BatchFigures& f) {
   w.stall_runnable_ms = std::max(w.stall_runnable_ms, f.stall_runnable_ms);
   w.latency_median_ms = std::max(w.latency_median_ms, f.latency_median_ms);
   w.latency_max_ms = std::max(w.latency_max_ms, f.latency_max_ms);
+  w.requests = std::max(w.requests, f.requests);
+  w.refused = std::max(w.refused, f.refused);
 }
 
 void program_side(benchmark::State& state, Case& c) {
@@ -520,6 +602,10 @@ void BM_B_Batch2000Paced(benchmark::State& state) { program_side(state, case_b);
 void BM_B_Curl2000Paced(benchmark::State& state) { curl_side(state, case_b); }
 void BM_C_Batch10000Paced(benchmark::State& state) { program_side(state, case_c); }
 void BM_C_Curl10000Paced(benchmark::State& state) { curl_side(state, case_c); }
+void BM_E_Batch2000Limited(benchmark::State& state) { program_side(state, case_e); }
+void BM_E_Curl2000Limited(benchmark::State& state) { curl_side(state, case_e); }
+void BM_F_Batch2000Flaky(benchmark::State& state) { program_side(state, case_f); }
+void BM_F_Curl2000Flaky(benchmark::State& state) { curl_side(state, case_f); }
 
 // Ten batches of 300 in a row: resident memory, open files and threads
 // after each, read once the program has stood idle for 1.5 s (a user's pause
@@ -570,6 +656,10 @@ void register_cases() {
   paired(benchmark::RegisterBenchmark("BM_C_Batch10000Paced", BM_C_Batch10000Paced), 1);
   paired(benchmark::RegisterBenchmark("BM_C_Curl10000Paced", BM_C_Curl10000Paced), 1);
   paired(benchmark::RegisterBenchmark("BM_D_Soak10x300", BM_D_Soak10x300), 1);
+  paired(benchmark::RegisterBenchmark("BM_E_Batch2000Limited", BM_E_Batch2000Limited), 3);
+  paired(benchmark::RegisterBenchmark("BM_E_Curl2000Limited", BM_E_Curl2000Limited), 3);
+  paired(benchmark::RegisterBenchmark("BM_F_Batch2000Flaky", BM_F_Batch2000Flaky), 3);
+  paired(benchmark::RegisterBenchmark("BM_F_Curl2000Flaky", BM_F_Curl2000Flaky), 3);
 }
 
 void print_case(const quill::bench::RatioReporter& reporter, const char* name, const char* ours, const char* peer,
@@ -584,6 +674,21 @@ void print_case(const quill::bench::RatioReporter& reporter, const char* name, c
       "100%% report latency median %.1f ms / max %.1f ms   goal: %s\n",
       name, f.complete * 100, ratio, f.peak_files, f.peak_rss_mib, f.stall_ms, f.stall_runnable_ms, f.latency_median_ms,
       f.latency_max_ms, goal);
+}
+
+// Cases e and f: both sides' completed fractions and refusals.
+void print_retry_case(const quill::bench::RatioReporter& reporter, const char* name, const char* ours,
+                      const char* peer) {
+  auto it = worst.find(name);
+  auto peer_it = curl_worst.find(name);
+  if (it == worst.end() || peer_it == curl_worst.end()) return;
+  const BatchFigures& f = it->second;
+  const BatchFigures& p = peer_it->second;
+  std::printf("(%s) complete %.1f%% (curl %.1f%%), %.2fx curl, ", name, f.complete * 100, p.complete * 100,
+              reporter.ratio(ours, peer));
+  if (f.requests > 0)
+    std::printf("refused %ld of %ld requests (curl %ld of %ld), ", f.refused, f.requests, p.refused, p.requests);
+  std::printf("longest UI stall %.1f ms   goal: 100%% complete, <= 1.0x curl\n", f.stall_ms);
 }
 
 }  // namespace
@@ -630,12 +735,14 @@ int main(int argc, char** argv) {
              "100% complete, <= 1.1x curl, peak RSS < 150 MiB");
   print_case(reporter, "c", "BM_C_Batch10000Paced", "BM_C_Curl10000Paced",
              "100% complete, peak RSS < 250 MiB, stall < 50 ms");
+  print_retry_case(reporter, "e", "BM_E_Batch2000Limited/median", "BM_E_Curl2000Limited/median");
+  print_retry_case(reporter, "f", "BM_F_Batch2000Flaky/median", "BM_F_Curl2000Flaky/median");
   for (const auto& line : soak_lines) std::printf("%s\n", line.c_str());
   if (!soak_lines.empty())
     std::printf("(d) goal: RSS growth <= 0.5 MiB per batch; files and threads level after batch 1\n");
 
   std::fflush(stdout);
-  for (const Case* c : {&case_a, &case_a_nginx, &case_b, &case_c}) stop(c->site);
+  for (const Case* c : {&case_a, &case_a_nginx, &case_b, &case_c, &case_e, &case_f}) stop(c->site);
   stop(nginx);
   std::error_code ignored;
   fs::remove_all(work_folder, ignored);

@@ -18,8 +18,8 @@
 namespace quill::downloads {
 
 struct ArchiveClaim {
-  std::string file_name;   // UTF-8, ends in ".rar"
-  std::int32_t copy = 1;   // n of "(n)"; 1 for the title's own name
+  std::string file_name;  // UTF-8, ends in ".rar"
+  std::int32_t copy = 1;  // n of "(n)"; 1 for the title's own name
 };
 
 // The name the archive of `url` takes in `folder` (UTF-8, ending in '/'),

@@ -76,13 +76,16 @@ DownloadTask task_copy(std::size_t index) {
   return download_tasks.at(index);
 }
 
-// A batch is over when its dispatcher has let go of batch_lock and every
-// worker and transfer has ended.
-bool batch_over() {
+// No dispatcher holds batch_lock: the rows have been handed over.
+bool dispatcher_done() {
   if (!batch_lock.try_lock()) return false;
   batch_lock.unlock();
-  return active_workers.load() == 0 && downloads::unsettled_transfers() == 0;
+  return true;
 }
+
+// A batch is over when its dispatcher is done and every worker and transfer
+// has ended.
+bool batch_over() { return dispatcher_done() && active_workers.load() == 0 && downloads::unsettled_transfers() == 0; }
 
 struct Book {
   std::string name;  // GBK
@@ -256,7 +259,17 @@ TEST_F(BatchDownloadTest, MirrorFaultsFailTheirRowsWithTheirReasons) {
   downloads::set_transfer_time_out_ms(1000);  // the stall outlasts it
   tick_all();
   click("按钮2");
+  // The rows are handed over long before the stalled archive gives up: the
+  // dispatcher's own hint stands until every transfer has ended.
+  ASSERT_TRUE(pump_until([&] { return task_count() == first_task_ + books.size() && dispatcher_done(); }));
+  if (downloads::unsettled_transfers() > 0) {
+    EXPECT_EQ(toolkit::get_text_property("标签_提示"), gbk("提示： 软件批量完毕，请继续操作!"));
+  }
   ASSERT_TRUE(pump_until([&] { return task_count() == first_task_ + books.size() && batch_over(); }));
+  EXPECT_TRUE(pump_until([&] {
+    return toolkit::get_text_property("标签_提示") ==
+           gbk("提示： 下载结束：") + std::to_string(books.size() - 4) + gbk(" 本完成，4 本失败");
+  })) << "the end hint with its counts";
   std::map<std::string, DownloadTask> tasks;
   for (std::size_t i = first_task_; i < task_count(); ++i) tasks[task_copy(i).title] = task_copy(i);
   const std::map<std::size_t, FailureReason> failing = {{0, FailureReason::bad_response},

@@ -20,7 +20,9 @@
 //   F_  2,000 books of 64 KiB from the demo mirror, 10 % of whose archives
 //       fail their first request (half cut half way, half 500); curl as in E.
 // --connection_limit=N runs the program with that many transfers at once
-// instead of the limit it chooses (to measure the choice).
+// instead of the limit it chooses (to measure the choice); --no_flush puts
+// archives in place without flushing them to disk first (to measure what
+// the flush costs).
 // The catalogue sites and nginx run as processes of their own, started here
 // with their own configuration on free loopback ports, so that the memory
 // and files counted are the program's. The program's open-file limit is
@@ -698,8 +700,13 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   std::vector<char*> args = quill::bench::interleaved_arguments(argc, argv);
   int connection_limit = 0;
+  bool flush = true;
   std::erase_if(args, [&](char* arg) {
     std::string_view flag = arg;
+    if (flag == "--no_flush") {
+      flush = false;
+      return true;
+    }
     if (!flag.starts_with("--connection_limit=")) return false;
     connection_limit = std::atoi(arg + flag.find('=') + 1);
     return true;
@@ -721,6 +728,7 @@ int main(int argc, char** argv) {
   setrlimit(RLIMIT_NOFILE, &files);
   quill::set_row_painter(&noting_painter);
   if (connection_limit > 0) quill::downloads::set_connection_limit(connection_limit);
+  quill::downloads::set_flush_before_rename(flush);
 
   quill::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -16,6 +17,8 @@ namespace {
 
 // Longest file name most Linux file systems take.
 constexpr std::size_t kNameMax = 255;
+
+std::atomic<bool> flush_to_disk{true};
 
 // The extended attribute `name` of the file at `path`, not following a link.
 std::string attribute_of(const std::string& path, const char* name) {
@@ -128,6 +131,8 @@ void ArchiveFile::forget() {
   if (lstat(part_path_.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) unlink(part_path_.c_str());
 }
 
+void ArchiveFile::set_flush(bool flush) { flush_to_disk.store(flush); }
+
 bool ArchiveFile::flush(int& error) {
   if (fd_ < 0) {
     error = EBADF;
@@ -135,7 +140,7 @@ bool ArchiveFile::flush(int& error) {
   }
   // Flushed before the rename, so that a crash or a power cut never leaves
   // a short archive under the name.
-  bool flushed = fsync(fd_) == 0;
+  bool flushed = !flush_to_disk.load() || fsync(fd_) == 0;
   if (!flushed) error = errno;
   close();
   return flushed;

@@ -71,6 +71,9 @@ class ArchiveFile final {
   void close();
   // The part file is dropped: the next try starts over.
   void forget();
+  // Whether flush() reaches the disk; true unless changed (the download
+  // benchmark measures the cost with it off).
+  static void set_flush(bool flush);
   // Flushes the part file to disk and closes it (the slow half of putting
   // an archive in place, done outside any lock). False with `error` when the
   // flush failed.

@@ -35,6 +35,8 @@ void set_retry_back_off(long base_ms, long cap_ms) {
   TransferEngine::instance().set_back_off({std::chrono::milliseconds(base_ms), std::chrono::milliseconds(cap_ms)});
 }
 
+void set_flush_before_rename(bool flush) { ArchiveFile::set_flush(flush); }
+
 std::int64_t refused_requests() { return TransferEngine::instance().refusals(); }
 
 std::int64_t tries_begun() { return TransferEngine::instance().tries(); }

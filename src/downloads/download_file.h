@@ -80,6 +80,10 @@ void keep_partial_archives();
 // Retry-After at most `cap_ms`. 1,000 and 60,000 unless changed; tests
 // shorten them.
 void set_retry_back_off(long base_ms, long cap_ms);
+// Whether complete archives are flushed to disk before they take their name
+// (true unless changed). The download benchmark turns it off to measure what
+// the flush costs; nothing else should.
+void set_flush_before_rename(bool flush);
 // Requests answered with 429 or 503, or refused connections, since start-up.
 std::int64_t refused_requests();
 // Tries begun since start-up.

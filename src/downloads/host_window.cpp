@@ -5,7 +5,7 @@
 namespace quill::downloads {
 
 void HostWindow::accepted(double ceiling) {
-  if (probing_) window_ = std::min(window_ + 1, std::max(ceiling, 1.0));
+  if (probing_) window_ = std::min(window_ + 2, std::max(ceiling, 1.0));
 }
 
 void HostWindow::completed(double ceiling) {

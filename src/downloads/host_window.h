@@ -1,6 +1,6 @@
 #pragma once
 // How many transfers one host is given at once, adapted to its answers as
-// TCP adapts its window: it starts small and grows by one for every try the
+// TCP adapts its window: it starts small and grows by two for every try the
 // host accepts (a 2xx answer) until the host first refuses one; then it
 // grows by one for every four windows of completed transfers (additive
 // increase) and is cut at every refusal (429, 503, a refused connection) to
@@ -19,11 +19,13 @@ class HostWindow final {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Measured with bench_downloads case e (2,000 books, nginx limit_conn 16):
-  // starting at 16 the first growth overshoots by the tries in flight when
-  // the first refusal comes, which is what a start of 16 keeps small; a
-  // host without a limit reaches the process limit after a few round trips.
-  static constexpr double kStart = 16;
+  // Where it starts, measured with bench_downloads on a 2-core machine: a
+  // start at the process limit (300) lets a host that takes only 16 refuse
+  // the first 284 tries of a batch, 14 % of case e's 2,000 requests; a start
+  // of 16 growing by one per accepted try kept case e to 39 refusals (2 %)
+  // but made case a (300 books from nginx, no flush) 1.21x curl, where the
+  // start at 300 gave 0.94x; a start of 32 growing by two gave 0.79x.
+  static constexpr double kStart = 32;
 
   int limit() const { return static_cast<int>(window_); }
   bool has_room(int running) const { return running < limit(); }

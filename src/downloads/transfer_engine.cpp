@@ -365,7 +365,9 @@ void TransferEngine::start_queued() {
     curl_multi_setopt(multi_.get(), CURLMOPT_MAXCONNECTS, static_cast<long>(limit));
     applied_limit_ = limit;
   }
-  while (running_ + committing_ < limit) {
+  // An archive waiting for its flush holds a file but no socket: half a
+  // running try.
+  while (running_ + (committing_ + 1) / 2 < limit) {
     // The earliest waiting transfer of a host with room.
     Host* next = nullptr;
     for (auto& [key, host] : hosts_) {

@@ -74,7 +74,7 @@ TEST(HostWindow, GrowsWhileAcceptedThenCutsToWhatTheHostServes) {
   HostWindow window;
   const auto start = HostWindow::Clock::now();
   for (int i = 0; i < 16; ++i) window.accepted(300);
-  EXPECT_EQ(window.limit(), 32);
+  EXPECT_EQ(window.limit(), static_cast<int>(HostWindow::kStart) + 32);
   window.refused(start, 16);  // the host serves 16 of ours
   EXPECT_EQ(window.limit(), 16);
   window.refused(start, 10);  // sent before the cut: says nothing new

@@ -16,6 +16,7 @@
 #include "platform/window_messages.h"
 #include "presentation/download_item_painter.h"
 #include "presentation/list_box_procedure.h"
+#include "web/libcurl.h"
 
 namespace quill::app {
 namespace {
@@ -45,6 +46,8 @@ void start_up() {
   // More transfers may run at once where the system allows more open files
   // (the downloads fit their connection limit to it, whatever it is).
   raise_open_file_limit();
+  // libcurl's process-wide set-up, before the program starts any thread.
+  web::libcurl_ready();
   // 1. The window toolkit.
   toolkit_instance = new QtToolkit();
   toolkit::install_backend(toolkit_instance);

@@ -13,6 +13,7 @@
 #include "text/text_extraction.h"
 #include "text/text_rules.h"
 #include "web/cookie_merging.h"
+#include "web/libcurl.h"
 #include "web/regex_matcher.h"
 #include "web/request_headers.h"
 #include "web/request_target.h"
@@ -67,19 +68,6 @@ std::string message(FetchError error) {
       return gbk("713 读取数据失败!");
   }
   return {};
-}
-
-struct EasyFree {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct ListFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
-// libcurl's global state, set up once, before the first request of any thread.
-bool curl_ready() {
-  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return ready;
 }
 
 template <typename T>
@@ -267,8 +255,8 @@ bool request_lines(const std::string& extra_headers, const std::string& cookies,
   return true;
 }
 
-std::unique_ptr<curl_slist, ListFree> header_list_of(const std::vector<std::string>& lines, bool with_cookie) {
-  std::unique_ptr<curl_slist, ListFree> list;
+web::HeaderList header_list_of(const std::vector<std::string>& lines, bool with_cookie) {
+  web::HeaderList list;
   for (const std::string& line : lines) {
     if (!with_cookie && starts_with_folded(line, "Cookie:")) continue;
     curl_slist* longer = curl_slist_append(list.get(), line.c_str());
@@ -305,11 +293,11 @@ std::string http_fetch(const std::string& url, int method, const std::string& bo
     toolkit::process_pending_events();
     return std::string();
   };
-  if (!curl_ready()) return fail(FetchError::no_http_service);
+  if (!web::libcurl_ready()) return fail(FetchError::no_http_service);
   RequestTarget target;
   if (!split_url(url, target)) return fail(FetchError::bad_url);
 
-  std::unique_ptr<CURL, EasyFree> handle(curl_easy_init());
+  web::EasyHandle handle(curl_easy_init());
   if (!handle) return fail(FetchError::session);
   CURL* easy = handle.get();
   Exchange exchange;
@@ -366,12 +354,12 @@ std::string http_fetch(const std::string& url, int method, const std::string& bo
     return fail(FetchError::headers);
   }
   const std::vector<std::string>& lines = plain_request ? default_request_lines() : own_lines;
-  std::unique_ptr<curl_slist, ListFree> header_list = header_list_of(lines, true);
+  web::HeaderList header_list = header_list_of(lines, true);
   if (!header_list || !set(easy, CURLOPT_HTTPHEADER, header_list.get())) return fail(FetchError::headers);
   // With the cookie engine on, a followed request may carry cookies that a
   // redirect set: the Cookie line then goes through libcurl's cookie option,
   // so that both share one line.
-  std::unique_ptr<curl_slist, ListFree> followed_list;
+  web::HeaderList followed_list;
   if (cookies && !cookie_line.empty()) {
     followed_list = header_list_of(lines, false);
     if (!followed_list) return fail(FetchError::headers);

@@ -183,7 +183,9 @@ TEST_F(DownloadScaleTest, TwoTransfersToOneName) {
     EXPECT_EQ(last_percent[1] == 100, !c.later_fails) << "later row at " << last_percent[1] << " %";
     EXPECT_EQ(last_percent[0] == 100, c.earlier_at_100) << "earlier row at " << last_percent[0] << " %";
     EXPECT_EQ(fs::exists(path + ".part"), c.later_fails);
-    if (c.later_fails) EXPECT_TRUE(read_file(path + ".part") == body_of(35000));
+    if (c.later_fails) {
+      EXPECT_TRUE(read_file(path + ".part") == body_of(35000));
+    }
   }
   downloads::set_retry_back_off(1000, 60000);
 }

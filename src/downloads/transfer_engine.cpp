@@ -278,7 +278,7 @@ TransferEngine& TransferEngine::instance() {
 TransferEngine::TransferEngine() {
   chosen_limit_ = fitting_limit();
   limit_.store(chosen_limit_);
-  if (!web::libcurl_ready()) return;  // no multi handle: every transfer fails silently
+  if (!libcurl_ready()) return;  // no multi handle: every transfer fails silently
   multi_.reset(curl_multi_init());
   try {
     std::thread([this] { run_transfers(); }).detach();

@@ -62,11 +62,11 @@ struct Transfer final {
   ProgressRoutine progress;
   StateRoutine on_state;
   std::chrono::steady_clock::time_point started;
-  long time_out_ms = 10000;
+  long time_out_ms = kDefaultTimeOutMs;
 
   // Transfer thread, per try.
-  web::EasyHandle easy;
-  web::HeaderList request_headers;
+  CurlEasy easy;
+  CurlHeaderList request_headers;
   ArchiveFile file;
   Host* host = nullptr;
   std::int32_t tries = 0;
@@ -161,7 +161,7 @@ class TransferEngine final {
   static bool look_at(Transfer& transfer);
 
   // Used by the transfer thread; curl_multi_wakeup from any thread.
-  web::MultiHandle multi_;
+  CurlMulti multi_;
   int chosen_limit_ = 1;
   std::atomic<int> limit_{1};
 

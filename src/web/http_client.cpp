@@ -151,8 +151,8 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     // One allocation for the announced size, within reason.
     curl_off_t length = -1;
     curl_easy_getinfo(exchange.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    constexpr curl_off_t reserve_limit = curl_off_t{256} << 20;
-    if (length > 0) exchange.body.reserve(static_cast<std::size_t>(std::min(length, reserve_limit)));
+    constexpr curl_off_t kReserveLimit = curl_off_t{256} << 20;
+    if (length > 0) exchange.body.reserve(static_cast<std::size_t>(std::min(length, kReserveLimit)));
     exchange.reserved = true;
   }
   exchange.body.append(data, size * count);
@@ -259,8 +259,8 @@ bool request_lines(const std::string& extra_headers, const std::string& cookies,
   return true;
 }
 
-web::HeaderList header_list_of(const std::vector<std::string>& lines, bool with_cookie) {
-  web::HeaderList list;
+CurlHeaderList header_list_of(const std::vector<std::string>& lines, bool with_cookie) {
+  CurlHeaderList list;
   for (const std::string& line : lines) {
     if (!with_cookie && starts_with_folded(line, "Cookie:")) continue;
     curl_slist* longer = curl_slist_append(list.get(), line.c_str());
@@ -356,9 +356,9 @@ Failure set_up_handle(CURL* easy, Exchange& exchange, const FetchCall& call) {
 // may carry cookies that a redirect set: from the second hop on, the Cookie
 // line then goes through libcurl's cookie option, so that both share one line.
 struct RequestHeaders {
-  web::HeaderList first;     // every line, for the first hop
-  web::HeaderList followed;  // without the Cookie line; null when there is none
-  std::string cookie_line;   // that line's value
+  CurlHeaderList first;     // every line, for the first hop
+  CurlHeaderList followed;  // without the Cookie line; null when there is none
+  std::string cookie_line;  // that line's value
 };
 
 // 14. The header block: the caller's lines and the defaults they lack.
@@ -508,14 +508,14 @@ std::string http_fetch(const std::string& url, int method, const std::string& bo
     return std::string();
   };
   // 2.
-  if (!web::libcurl_ready()) return fail(FetchError::no_http_service);
+  if (!libcurl_ready()) return fail(FetchError::no_http_service);
   // 3.
   RequestTarget target;
   if (!split_url(url, target)) return fail(FetchError::bad_url);
 
   const FetchCall call{body,  cookies,         extra_headers,  no_redirect,     user_name,      password,
                        proxy, proxy_user_name, proxy_password, timeout_seconds, verb_of(method)};
-  web::EasyHandle handle(curl_easy_init());
+  CurlEasy handle(curl_easy_init());
   if (!handle) return fail(FetchError::session);
   Exchange exchange;
   exchange.easy = handle.get();

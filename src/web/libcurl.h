@@ -8,25 +8,25 @@
 
 #include <memory>
 
-namespace quill::web {
+namespace quill {
 
 // Runs curl_global_init once, on the first call of any thread; start-up
 // calls it before the program starts threads. False when the set-up failed:
 // then no handle may be made, and every request fails.
 bool libcurl_ready();
 
-struct EasyCleanup {
+struct CurlEasyCleanup {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
-struct MultiCleanup {
+struct CurlMultiCleanup {
   void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
-struct ListCleanup {
+struct CurlListCleanup {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
-using MultiHandle = std::unique_ptr<CURLM, MultiCleanup>;
-using HeaderList = std::unique_ptr<curl_slist, ListCleanup>;
+using CurlEasy = std::unique_ptr<CURL, CurlEasyCleanup>;
+using CurlMulti = std::unique_ptr<CURLM, CurlMultiCleanup>;
+using CurlHeaderList = std::unique_ptr<curl_slist, CurlListCleanup>;
 
-}  // namespace quill::web
+}  // namespace quill

@@ -14,7 +14,7 @@ packages=(
   libpcre2-dev
   libunicorn-dev
   gcc-mingw-w64-i686
-  fonts-wqy-zenhei fonts-droid-fallback fontconfig libfontconfig-dev
+  fonts-wqy-zenhei fonts-droid-fallback fonts-dejavu-core fontconfig libfontconfig-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
   libbenchmark-dev hyperfine nginx-light
   clang clang-format libclang-rt-14-dev

@@ -6,4 +6,5 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build_dir=${QUILL_BUILD_DIR:-build}
 cd "$build_dir"
-ctest --output-on-failure -j"$(nproc)" "$@"
+# A run that finds no tests (a wrong -R, a suite that lost its cases) fails.
+ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@"

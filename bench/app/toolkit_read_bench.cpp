@@ -2,14 +2,20 @@
 // event loop: the toolkit answers from its own state; the peer asks the UI
 // thread for the widget's text with a blocking queued call, as a toolkit
 // without that state would. Prints the peer's time over the toolkit's.
+// Then a worker's write after a tenth of a second without updates: how soon
+// the label shows it, against the toolkit's 100-ms timer.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTreeView>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/qt_toolkit.h"
@@ -48,6 +54,28 @@ void BM_UiThreadRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_UiThreadRoundTrip)->MinTime(0.2)->UseRealTime();
 
+// Milliseconds from a worker's write, made after a quiet tenth of a second,
+// until the hint label shows it; the median of a few tries.
+double quiet_write_shown_ms(QWidget* label_widget) {
+  auto* label = static_cast<QLabel*>(label_widget);
+  std::vector<double> times;
+  for (int i = 0; i < 15; ++i) {
+    const QString text = QString::number(i);
+    std::this_thread::sleep_for(std::chrono::milliseconds(110));
+    const auto start = std::chrono::steady_clock::now();
+    quill::toolkit::set_text_property("标签_提示", text.toStdString());
+    bool shown = false;
+    while (!shown) {
+      QMetaObject::invokeMethod(
+          label, [&] { shown = label->text() == text; }, Qt::BlockingQueuedConnection);
+      if (!shown) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +96,8 @@ int main(int argc, char** argv) {
   quill::bench::RatioReporter reporter;
   std::thread runner([&] {
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double shown_ms = quiet_write_shown_ms(toolkit.widget("标签_提示"));
+    std::printf("write after a quiet tenth shown in %.1f ms (%.2f of the 100-ms timer)\n", shown_ms, shown_ms / 100);
     QMetaObject::invokeMethod(&application, &QApplication::quit, Qt::QueuedConnection);
   });
   QApplication::exec();

@@ -101,6 +101,19 @@ constexpr ClickBinding kClicks[] = {
 constexpr const char* kSelectedRadio = "单选框_玄幻";
 constexpr win::UINT kFirstControlId = 1001;
 
+// The characters of the form's captions and tabs that the stand-in font for
+// SimSun must hold (ASCII is in every font).
+std::u16string form_characters() {
+  QString texts;
+  for (const ControlSpec& control : kControls) texts += QString::fromUtf8(control.text);
+  for (const char* tab : kTabs) texts += QString::fromUtf8(tab);
+  std::u16string characters;
+  for (const QChar c : texts) {
+    if (c.unicode() >= 0x80 && characters.find(c.unicode()) == std::u16string::npos) characters += c.unicode();
+  }
+  return characters;
+}
+
 // SimSun, 12-pixel characters, normal weight, as the form asks: the CJK font
 // that stands in for SimSun in the painted rows, named as such. A name that
 // fontconfig must match ("SimSun") would give another face, and other
@@ -170,6 +183,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::load() {
+  gdiplus::set_stand_in_coverage(form_characters());
   const QString chinese = QString::fromStdU16String(gdiplus::simsun_stand_in());
   if (!chinese.isEmpty()) {
     QFont::insertSubstitution(QStringLiteral("SimSun"), chinese);

@@ -16,6 +16,7 @@
 #include "platform/window_messages.h"
 #include "presentation/download_item_painter.h"
 #include "presentation/list_box_procedure.h"
+#include "web/libcurl.h"
 
 namespace quill::app {
 namespace {
@@ -45,6 +46,8 @@ void start_up() {
   // More transfers may run at once where the system allows more open files
   // (the downloads fit their connection limit to it, whatever it is).
   raise_open_file_limit();
+  // libcurl's process-wide set-up, before the program starts any thread.
+  libcurl_ready();
   // 1. The window toolkit.
   toolkit_instance = new QtToolkit();
   toolkit::install_backend(toolkit_instance);
@@ -93,7 +96,7 @@ void handle_window_created() {
   toolkit::send_control_message(kDownloadList, win::LB_SETITEMHEIGHT, 0, kDownloadRowHeight);
   // 7. The list is empty, so this leaves no row selected.
   toolkit::set_property(kDownloadList, toolkit::Property::current_selection, 0);
-  // 8.
+  // 8. Shown, now that its procedures and rows are in place.
   toolkit::set_property(toolkit::kMainWindow, toolkit::Property::visible, 1);
   // 9. The result does not matter: an existing folder is fine, a missing one
   // only makes downloads write nothing.

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <atomic>
-#include <climits>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "platform/codepage.h"
 #include "platform/toolkit.h"
 #include "text/text_extraction.h"
+#include "text/text_rules.h"
 #include "web/http_client.h"
 
 namespace quill {
@@ -91,23 +91,6 @@ int add_page_rows(const std::string& text, const std::string& catalogue_base, Ca
 
 }  // namespace
 
-int page_count_value(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > INT_MAX) {
-      value = static_cast<long long>(INT_MAX) + 1;
-      if (!negative) return INT_MAX;
-    }
-  }
-  if (negative) return value > INT_MAX ? INT_MIN : static_cast<int>(-value);
-  return static_cast<int>(value);
-}
-
 bool catalogue_run_in_progress() { return run_in_progress.load(std::memory_order_acquire); }
 
 namespace {
@@ -152,7 +135,7 @@ bool scrape_catalogue(const std::string& catalogue_base) {
   std::string first_page = http_fetch(catalogue_base + "/class_" + code + ".html");
   std::string count_text = text_between(first_page, m.count_start, m.count_end);
   first_page.clear();
-  int page_count = page_count_value(count_text);
+  int page_count = decimal_value(count_text);
 
   int empty_in_row = 0;
   CataloguePage lists;

@@ -35,7 +35,7 @@ inline constexpr int kMaxEmptyPagesInRow = 20;
 // One run. `catalogue_base` is the catalogue site's base address (scheme and
 // host, no trailing slash). Returns false when refused because another run
 // is in progress, true when the run took place (whatever it found).
-bool scrape_catalogue(const std::string& catalogue_base = config::catalogue_base);
+bool scrape_catalogue(const std::string& catalogue_base = config::kCatalogueBase);
 
 // Whether a run is in progress now.
 bool catalogue_run_in_progress();
@@ -46,10 +46,5 @@ std::string current_category_code();
 // Frees the category code (the exit routine's last step); the next run
 // starts as the first one did.
 void release_category_code();
-
-// The page count text converted as the scraper does: optional leading white
-// space, an optional sign, then the digits up to the first other character;
-// 0 when there are no digits; saturated to the int range.
-int page_count_value(const std::string& text);
 
 }  // namespace quill

@@ -11,6 +11,7 @@
 #include "platform/codepage.h"
 #include "platform/com.h"
 #include "platform/toolkit.h"
+#include "text/text_rules.h"
 
 namespace quill {
 
@@ -26,27 +27,11 @@ void worker_ended() {
   active_workers.notify_all();
 }
 
-std::int32_t decimal_value(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  std::int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > std::numeric_limits<std::int32_t>::max()) break;
-  }
-  if (negative) value = -value;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
-}
-
 }  // namespace quill::downloads
 
 namespace quill {
 
 void dispatch_downloads() {
-  using downloads::decimal_value;
   constexpr std::string_view kNextRow = "编辑框2";
   constexpr std::string_view kLimit = "编辑框3";
   constexpr std::string_view kCatalogue = "列表";

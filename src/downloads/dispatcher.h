@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <string_view>
 
 namespace quill {
 
@@ -27,9 +26,5 @@ namespace quill::downloads {
 
 // A worker's last act: decrements active_workers and wakes the dispatcher.
 void worker_ended();
-
-// The decimal value of a counter text: optional spaces and sign, then digits;
-// 0 without digits, clamped to the 32-bit range.
-std::int32_t decimal_value(std::string_view text);
 
 }  // namespace quill::downloads

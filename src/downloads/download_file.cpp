@@ -15,7 +15,7 @@ namespace {
 // number is always a later entry under its name.
 std::mutex numbering;
 std::int32_t calls = 0;
-std::atomic<long> time_out{10000};
+std::atomic<long> time_out{kDefaultTimeOutMs};
 
 }  // namespace
 

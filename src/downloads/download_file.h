@@ -59,8 +59,9 @@ void download_file(const std::string& url, const std::string& folder, const std:
 namespace quill::downloads {
 
 // Time-out for name resolution and connection, and for a receive stall
-// (a stall is measured in whole seconds, at least one). 10 000 ms unless
-// changed; applies to transfers started afterwards. Tests shorten it.
+// (a stall is measured in whole seconds, at least one). kDefaultTimeOutMs
+// unless changed; applies to transfers started afterwards. Tests shorten it.
+inline constexpr long kDefaultTimeOutMs = 10000;
 void set_transfer_time_out_ms(long time_out_ms);
 
 // Transfers running at once, at most: chosen at the first transfer to fit

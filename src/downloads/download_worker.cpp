@@ -29,7 +29,7 @@ void set_mirror_base(const std::string& base) {
 
 std::string mirror_base() {
   std::lock_guard lock(settings_mutex);
-  return mirror_override.empty() ? std::string(config::mirror_base) : mirror_override;
+  return mirror_override.empty() ? std::string(config::kMirrorBase) : mirror_override;
 }
 
 void set_download_folder(const std::string& folder) {

@@ -276,9 +276,9 @@ TransferEngine& TransferEngine::instance() {
 }
 
 TransferEngine::TransferEngine() {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
   chosen_limit_ = fitting_limit();
   limit_.store(chosen_limit_);
+  if (!libcurl_ready()) return;  // no multi handle: every transfer fails silently
   multi_.reset(curl_multi_init());
   try {
     std::thread([this] { run_transfers(); }).detach();

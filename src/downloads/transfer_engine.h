@@ -35,6 +35,7 @@
 #include "downloads/download_file.h"
 #include "downloads/host_window.h"
 #include "downloads/retry_policy.h"
+#include "web/libcurl.h"
 
 namespace quill::downloads {
 
@@ -61,17 +62,11 @@ struct Transfer final {
   ProgressRoutine progress;
   StateRoutine on_state;
   std::chrono::steady_clock::time_point started;
-  long time_out_ms = 10000;
+  long time_out_ms = kDefaultTimeOutMs;
 
-  struct EasyCleanup {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-  };
-  struct ListCleanup {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-  };
   // Transfer thread, per try.
-  std::unique_ptr<CURL, EasyCleanup> easy;
-  std::unique_ptr<curl_slist, ListCleanup> request_headers;
+  CurlEasy easy;
+  CurlHeaderList request_headers;
   ArchiveFile file;
   Host* host = nullptr;
   std::int32_t tries = 0;
@@ -165,11 +160,8 @@ class TransferEngine final {
   // Clock thread: one look at one transfer; false once it needs no more looks.
   static bool look_at(Transfer& transfer);
 
-  struct MultiCleanup {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-  };
   // Used by the transfer thread; curl_multi_wakeup from any thread.
-  std::unique_ptr<CURLM, MultiCleanup> multi_;
+  CurlMulti multi_;
   int chosen_limit_ = 1;
   std::atomic<int> limit_{1};
 

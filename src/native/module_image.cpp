@@ -13,10 +13,10 @@ namespace {
 
 using platform::EmulatedMachine;
 
-constexpr std::uint32_t dll_process_detach = 0;
-constexpr std::uint32_t dll_process_attach = 1;
-constexpr std::uint16_t rel_based_highlow = 3;
-constexpr std::uint32_t ordinal_flag = 0x80000000;
+constexpr std::uint32_t kDllProcessDetach = 0;
+constexpr std::uint32_t kDllProcessAttach = 1;
+constexpr std::uint16_t kRelBasedHighlow = 3;
+constexpr std::uint32_t kOrdinalFlag = 0x80000000;
 
 EmulatedMachine& machine() { return EmulatedMachine::instance(); }
 
@@ -33,7 +33,7 @@ void put_u32(std::vector<std::uint8_t>& bytes, std::uint64_t offset, std::uint32
 std::uint64_t image_size(ImageReader& file, const PeHeaders& headers) {
   std::uint64_t size = headers.size_of_image;
   for (std::uint16_t i = 0; i < headers.number_of_sections; ++i) {
-    const std::uint64_t section = headers.section_table() + section_header_size * i;
+    const std::uint64_t section = headers.section_table() + kSectionHeaderSize * i;
     const std::uint64_t virtual_size = file.u32(section + 8);
     const std::uint64_t virtual_address = file.u32(section + 12);
     const std::uint64_t raw_size = file.u32(section + 16);
@@ -47,7 +47,7 @@ std::uint64_t image_size(ImageReader& file, const PeHeaders& headers) {
 // outside the buffer.
 bool copy_sections(ImageReader& file, std::span<const std::uint8_t> buffer, ImageLayout& image) {
   for (std::uint16_t i = 0; i < image.headers.number_of_sections; ++i) {
-    const std::uint64_t section = image.headers.section_table() + section_header_size * i;
+    const std::uint64_t section = image.headers.section_table() + kSectionHeaderSize * i;
     const std::uint64_t virtual_address = file.u32(section + 12);
     const std::uint64_t raw_size = file.u32(section + 16);
     const std::uint64_t raw_offset = file.u32(section + 20);
@@ -65,9 +65,9 @@ bool call_entry(const ImageLayout& image, std::uint32_t reason) {
 
 // Fresh machine memory is zero, so only pages holding something are written.
 bool write_image(const ImageLayout& image) {
-  constexpr std::size_t page = 0x1000;
-  for (std::size_t offset = 0; offset < image.bytes.size(); offset += page) {
-    const auto chunk = std::span(image.bytes).subspan(offset, std::min(page, image.bytes.size() - offset));
+  constexpr std::size_t kPage = 0x1000;
+  for (std::size_t offset = 0; offset < image.bytes.size(); offset += kPage) {
+    const auto chunk = std::span(image.bytes).subspan(offset, std::min(kPage, image.bytes.size() - offset));
     if (std::all_of(chunk.begin(), chunk.end(), [](std::uint8_t byte) { return byte == 0; })) continue;
     if (!machine().write(image.base + static_cast<std::uint32_t>(offset), chunk)) return false;
   }
@@ -81,7 +81,7 @@ void release(MachineAddress base) { machine().VirtualFree(base, 0, platform::MEM
 MachineAddress resolve_one(std::uint32_t library, MachineAddress library_name, std::uint32_t thunk,
                            const ImageLayout& image, ImageReader& reader, MachineAddress resolver,
                            std::uint32_t resolver_data) {
-  const bool by_ordinal = (thunk & ordinal_flag) != 0;
+  const bool by_ordinal = (thunk & kOrdinalFlag) != 0;
   const auto ordinal = static_cast<std::uint16_t>(thunk & 0xFFFF);
   std::string_view name;
   if (!by_ordinal) {
@@ -121,7 +121,7 @@ std::vector<std::uint8_t> read_mapped_image(MachineAddress base) {
 
 bool apply_relocations(ImageLayout& image) {
   ImageReader reader(image.bytes);
-  const DataDirectory directory = image.headers.directories[relocation_directory];
+  const DataDirectory directory = image.headers.directories[kRelocationDirectory];
   const std::uint64_t end = static_cast<std::uint64_t>(directory.virtual_address) + directory.size;
   if (!reader.contains(directory.virtual_address, directory.size)) return false;
   const std::uint32_t difference = image.base - image.headers.image_base;
@@ -133,7 +133,7 @@ bool apply_relocations(ImageLayout& image) {
     if (block_size > end - cursor) return false;
     for (std::uint64_t entry = cursor + 8; entry + 2 <= cursor + block_size; entry += 2) {
       const std::uint16_t value = reader.u16(entry);
-      if (value >> 12 != rel_based_highlow) continue;
+      if (value >> 12 != kRelBasedHighlow) continue;
       const std::uint64_t target = static_cast<std::uint64_t>(block_address) + (value & 0x0FFF);
       if (!reader.contains(target, 4)) return false;
       put_u32(image.bytes, target, reader.u32(target) + difference);
@@ -145,7 +145,7 @@ bool apply_relocations(ImageLayout& image) {
 
 bool resolve_imports(ImageLayout& image, MachineAddress resolver, std::uint32_t resolver_data) {
   ImageReader reader(image.bytes);
-  for (std::uint64_t cursor = image.headers.directories[import_directory].virtual_address;; cursor += 20) {
+  for (std::uint64_t cursor = image.headers.directories[kImportDirectory].virtual_address;; cursor += 20) {
     if (!reader.contains(cursor, 20)) return false;
     const std::uint32_t first_thunk = reader.u32(cursor + 16);
     if (first_thunk == 0) return true;
@@ -168,8 +168,7 @@ bool resolve_imports(ImageLayout& image, MachineAddress resolver, std::uint32_t 
 MachineAddress map_image(std::span<const std::uint8_t> buffer, MachineAddress resolver, std::uint32_t resolver_data) {
   ImageReader file(buffer);
   std::optional<PeHeaders> headers = read_pe_headers(file);
-  if (!headers || (headers->characteristics & file_executable_image) == 0 ||
-      !file.contains(0, headers->headers_end())) {
+  if (!headers || (headers->characteristics & kFileExecutableImage) == 0 || !file.contains(0, headers->headers_end())) {
     return 0;
   }
   const std::uint64_t size = image_size(file, *headers);
@@ -182,25 +181,25 @@ MachineAddress map_image(std::span<const std::uint8_t> buffer, MachineAddress re
 
   EmulatedMachine& m = machine();
   const auto length = static_cast<std::uint32_t>(size);
-  constexpr std::uint32_t commit = platform::MEM_COMMIT | platform::MEM_RESERVE;
-  MachineAddress base = m.VirtualAlloc(headers->image_base, length, commit, platform::PAGE_EXECUTE_READWRITE);
-  if (base == 0) base = m.VirtualAlloc(0, length, commit, platform::PAGE_EXECUTE_READWRITE);
+  constexpr std::uint32_t kCommit = platform::MEM_COMMIT | platform::MEM_RESERVE;
+  MachineAddress base = m.VirtualAlloc(headers->image_base, length, kCommit, platform::PAGE_EXECUTE_READWRITE);
+  if (base == 0) base = m.VirtualAlloc(0, length, kCommit, platform::PAGE_EXECUTE_READWRITE);
   if (base == 0) return 0;
 
   ImageLayout image{base, *headers, std::vector<std::uint8_t>(length)};
   std::memcpy(image.bytes.data(), buffer.data(), headers->headers_end());
   const bool laid_out = copy_sections(file, buffer, image) &&
-                        (headers->directories[relocation_directory].size == 0 || apply_relocations(image)) &&
+                        (headers->directories[kRelocationDirectory].size == 0 || apply_relocations(image)) &&
                         write_image(image);
-  if (!laid_out || (headers->directories[import_directory].virtual_address != 0 &&
+  if (!laid_out || (headers->directories[kImportDirectory].virtual_address != 0 &&
                     !resolve_imports(image, resolver, resolver_data))) {
     release(base);
     return 0;
   }
   // An entry point of 0 would call the headers; the system loader skips
   // such DLLs' entry routines, and so does this one.
-  if (headers->is_dll() && headers->entry_point != 0 && !call_entry(image, dll_process_attach)) {
-    call_entry(image, dll_process_detach);
+  if (headers->is_dll() && headers->entry_point != 0 && !call_entry(image, kDllProcessAttach)) {
+    call_entry(image, kDllProcessDetach);
     release(base);
     return 0;
   }
@@ -213,7 +212,7 @@ bool unmap_image(MachineAddress base) {
   const std::optional<PeHeaders> headers = read_pe_headers(reader);
   if (!headers) return false;
   if (headers->is_dll() && headers->entry_point != 0 && headers->entry_point < bytes.size()) {
-    call_native(base + headers->entry_point, 0u, dll_process_detach, 0u);
+    call_native(base + headers->entry_point, 0u, kDllProcessDetach, 0u);
   }
   return machine().VirtualFree(base, 0, platform::MEM_RELEASE);
 }
@@ -222,8 +221,8 @@ MachineAddress find_export(MachineAddress base, std::string_view name) {
   std::vector<std::uint8_t> bytes = read_mapped_image(base);
   ImageReader reader(bytes);
   const std::optional<PeHeaders> headers = read_pe_headers(reader);
-  if (!headers || headers->directories[export_directory].size == 0) return 0;
-  const std::uint64_t directory = headers->directories[export_directory].virtual_address;
+  if (!headers || headers->directories[kExportDirectory].size == 0) return 0;
+  const std::uint64_t directory = headers->directories[kExportDirectory].virtual_address;
   if (!reader.contains(directory, 40)) return 0;
   const std::uint32_t ordinal_base = reader.u32(directory + 16);
   const std::uint32_t function_count = reader.u32(directory + 20);

@@ -3,10 +3,10 @@
 namespace quill::native {
 
 std::optional<PeHeaders> read_pe_headers(ImageReader& reader) {
-  if (reader.size() < dos_header_size || reader.u16(0) != dos_magic) return std::nullopt;
+  if (reader.size() < kDosHeaderSize || reader.u16(0) != kDosMagic) return std::nullopt;
   PeHeaders headers;
   headers.nt_offset = reader.u32(60);
-  if (!reader.contains(headers.nt_offset, nt_headers_size) || reader.u32(headers.nt_offset) != nt_signature) {
+  if (!reader.contains(headers.nt_offset, kNtHeadersSize) || reader.u32(headers.nt_offset) != kNtSignature) {
     return std::nullopt;
   }
   const std::uint64_t file_header = headers.nt_offset + 4;

@@ -11,16 +11,16 @@
 
 namespace quill::native {
 
-inline constexpr std::uint16_t dos_magic = 0x5A4D;     // "MZ"
-inline constexpr std::uint32_t nt_signature = 0x4550;  // "PE\0\0"
-inline constexpr std::uint64_t dos_header_size = 64;
-inline constexpr std::uint64_t nt_headers_size = 248;
-inline constexpr std::uint64_t section_header_size = 40;
-inline constexpr std::uint16_t file_executable_image = 0x0002;
-inline constexpr std::uint16_t file_dll = 0x2000;
-inline constexpr std::size_t export_directory = 0;
-inline constexpr std::size_t import_directory = 1;
-inline constexpr std::size_t relocation_directory = 5;
+inline constexpr std::uint16_t kDosMagic = 0x5A4D;     // "MZ"
+inline constexpr std::uint32_t kNtSignature = 0x4550;  // "PE\0\0"
+inline constexpr std::uint64_t kDosHeaderSize = 64;
+inline constexpr std::uint64_t kNtHeadersSize = 248;
+inline constexpr std::uint64_t kSectionHeaderSize = 40;
+inline constexpr std::uint16_t kFileExecutableImage = 0x0002;
+inline constexpr std::uint16_t kFileDll = 0x2000;
+inline constexpr std::size_t kExportDirectory = 0;
+inline constexpr std::size_t kImportDirectory = 1;
+inline constexpr std::size_t kRelocationDirectory = 5;
 
 struct DataDirectory {
   std::uint32_t virtual_address = 0;
@@ -37,11 +37,11 @@ struct PeHeaders {
   std::uint32_t size_of_image = 0;
   std::array<DataDirectory, 16> directories{};
 
-  std::uint64_t section_table() const { return nt_offset + nt_headers_size; }
+  std::uint64_t section_table() const { return nt_offset + kNtHeadersSize; }
   // End of DOS header, NT headers and section table: the bytes copied into
   // the mapped image.
-  std::uint64_t headers_end() const { return section_table() + section_header_size * number_of_sections; }
-  bool is_dll() const { return (characteristics & file_dll) != 0; }
+  std::uint64_t headers_end() const { return section_table() + kSectionHeaderSize * number_of_sections; }
+  bool is_dll() const { return (characteristics & kFileDll) != 0; }
 };
 
 // Checks "MZ", that the NT headers fit, and "PE"; reads the fields. nullopt

@@ -145,11 +145,11 @@ size_t gbk_unit_length(std::string_view gbk, size_t at) {
 
 // End of the run of ASCII bytes starting at `at`; eight bytes at a time.
 size_t ascii_run_end(std::string_view text, size_t at) {
-  constexpr std::uint64_t high_bits = 0x8080808080808080ull;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
   for (; at + 8 <= text.size(); at += 8) {
     std::uint64_t word;
     memcpy(&word, text.data() + at, 8);
-    if ((word & high_bits) != 0) break;
+    if ((word & kHighBits) != 0) break;
   }
   while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
   return at;

@@ -9,21 +9,21 @@
 namespace quill::platform {
 namespace {
 
-constexpr std::uint64_t page_size = 0x1000;
-constexpr std::uint64_t granularity = 0x10000;
-constexpr std::uint64_t lowest_address = 0x00010000;
-constexpr std::uint64_t anywhere_start = 0x00100000;
-constexpr std::uint64_t stack_base = 0x7FE00000;  // allocations end below the stack
-constexpr std::uint64_t stack_size = 0x00100000;
-constexpr std::uint64_t trap_base = stack_base + stack_size;
-constexpr std::uint64_t trap_size = 0x10000;
-constexpr std::uint64_t slot_size = 8;
-constexpr std::uint64_t slot_count = trap_size / slot_size;
-constexpr std::uint64_t default_largest_allocation = 64ull << 20;
-constexpr std::uint64_t largest_allocation_cap = 1ull << 30;
-constexpr MachineAddress sentinel = trap_base;  // slot 0: where every call_native returns to
-constexpr std::uint32_t library_handle_base = 0x7FF80000;
-constexpr std::uint8_t hlt = 0xF4;
+constexpr std::uint64_t kPageSize = 0x1000;
+constexpr std::uint64_t kGranularity = 0x10000;
+constexpr std::uint64_t kLowestAddress = 0x00010000;
+constexpr std::uint64_t kAnywhereStart = 0x00100000;
+constexpr std::uint64_t kStackBase = 0x7FE00000;  // allocations end below the stack
+constexpr std::uint64_t kStackSize = 0x00100000;
+constexpr std::uint64_t kTrapBase = kStackBase + kStackSize;
+constexpr std::uint64_t kTrapSize = 0x10000;
+constexpr std::uint64_t kSlotSize = 8;
+constexpr std::uint64_t kSlotCount = kTrapSize / kSlotSize;
+constexpr std::uint64_t kDefaultLargestAllocation = 64ull << 20;
+constexpr std::uint64_t kLargestAllocationCap = 1ull << 30;
+constexpr MachineAddress kSentinel = kTrapBase;  // slot 0: where every call_native returns to
+constexpr std::uint32_t kLibraryHandleBase = 0x7FF80000;
+constexpr std::uint8_t kHlt = 0xF4;
 
 std::uint64_t align_up(std::uint64_t value, std::uint64_t alignment) {
   return (value + alignment - 1) / alignment * alignment;
@@ -53,19 +53,19 @@ struct EmulatedMachine::State {
   uc_engine* uc = nullptr;
   uc_hook interrupt_hook = 0;
   std::map<std::uint64_t, std::uint64_t> blocks;  // base -> size (page multiple)
-  std::vector<Slot> slots = std::vector<Slot>(slot_count);
+  std::vector<Slot> slots = std::vector<Slot>(kSlotCount);
   std::vector<Library> libraries;
   bool running = false;
   bool faulted = false;
   std::uint64_t instruction_limit = 50'000'000;
-  std::uint64_t largest_allocation = default_largest_allocation;
+  std::uint64_t largest_allocation = kDefaultLargestAllocation;
 
   ~State() {
     if (uc != nullptr) uc_close(uc);
   }
 
   bool range_free(std::uint64_t base, std::uint64_t size) const {
-    if (base < lowest_address || base + size > stack_base) return false;
+    if (base < kLowestAddress || base + size > kStackBase) return false;
     auto next = blocks.lower_bound(base);
     if (next != blocks.end() && next->first < base + size) return false;
     if (next != blocks.begin()) {
@@ -76,12 +76,12 @@ struct EmulatedMachine::State {
   }
 
   std::uint64_t find_free(std::uint64_t size) const {
-    std::uint64_t candidate = anywhere_start;
+    std::uint64_t candidate = kAnywhereStart;
     for (const auto& [base, length] : blocks) {
       if (base >= candidate + size) break;
-      candidate = std::max(candidate, align_up(base + length, granularity));
+      candidate = std::max(candidate, align_up(base + length, kGranularity));
     }
-    return candidate + size <= stack_base ? candidate : 0;
+    return candidate + size <= kStackBase ? candidate : 0;
   }
 
   // Software interrupts from the trap page call host routines; any other
@@ -94,14 +94,14 @@ struct EmulatedMachine::State {
     uc_reg_read(uc, UC_X86_REG_ESP, &esp);
     const std::uint64_t stub = static_cast<std::uint64_t>(eip) - 2;  // eip is behind the two-byte int
     const bool from_trap =
-        number == 0x80 && stub > trap_base && stub < trap_base + trap_size && (stub - trap_base) % slot_size == 0;
-    const Slot* slot = from_trap ? &state->slots[(stub - trap_base) / slot_size] : nullptr;
+        number == 0x80 && stub > kTrapBase && stub < kTrapBase + kTrapSize && (stub - kTrapBase) % kSlotSize == 0;
+    const Slot* slot = from_trap ? &state->slots[(stub - kTrapBase) / kSlotSize] : nullptr;
     if (slot == nullptr || !slot->routine) {
       state->faulted = true;
       uc_emu_stop(uc);
       return;
     }
-    std::array<std::uint32_t, native_word_count> arguments{};
+    std::array<std::uint32_t, kNativeWordCount> arguments{};
     if (slot->argument_count > 0 &&
         uc_mem_read(uc, static_cast<std::uint64_t>(esp) + 4, arguments.data(), 4 * slot->argument_count) != UC_ERR_OK) {
       state->faulted = true;
@@ -124,11 +124,11 @@ EmulatedMachine::EmulatedMachine() : state_(std::make_unique<State>()) {
     s.uc = nullptr;
     return;
   }
-  uc_mem_map(s.uc, stack_base, stack_size, UC_PROT_READ | UC_PROT_WRITE);
+  uc_mem_map(s.uc, kStackBase, kStackSize, UC_PROT_READ | UC_PROT_WRITE);
   // Module code may run the stubs but not change them.
-  uc_mem_map(s.uc, trap_base, trap_size, UC_PROT_READ | UC_PROT_EXEC);
-  std::vector<std::uint8_t> halts(trap_size, hlt);
-  uc_mem_write(s.uc, trap_base, halts.data(), halts.size());
+  uc_mem_map(s.uc, kTrapBase, kTrapSize, UC_PROT_READ | UC_PROT_EXEC);
+  std::vector<std::uint8_t> halts(kTrapSize, kHlt);
+  uc_mem_write(s.uc, kTrapBase, halts.data(), halts.size());
   uc_hook_add(s.uc, &s.interrupt_hook, UC_HOOK_INTR, reinterpret_cast<void*>(&State::on_interrupt), &s, 1, 0);
 }
 
@@ -145,11 +145,11 @@ MachineAddress EmulatedMachine::VirtualAlloc(MachineAddress address, std::uint32
   std::uint64_t base = 0;
   std::uint64_t length = 0;
   if (address != 0) {
-    base = address & ~(granularity - 1);
-    length = align_up(static_cast<std::uint64_t>(address) + size, page_size) - base;
+    base = address & ~(kGranularity - 1);
+    length = align_up(static_cast<std::uint64_t>(address) + size, kPageSize) - base;
     if (!s.range_free(base, length)) return 0;
   } else {
-    length = align_up(size, page_size);
+    length = align_up(size, kPageSize);
     base = s.find_free(length);
     if (base == 0) return 0;
   }
@@ -224,7 +224,7 @@ std::optional<std::string> EmulatedMachine::read_text(MachineAddress address, st
   while (text.size() < limit) {
     // Read up to the end of the page, so a text that ends just before
     // unmapped memory still reads.
-    const std::uint64_t chunk = std::min<std::uint64_t>(align_up(cursor + 1, page_size) - cursor, limit - text.size());
+    const std::uint64_t chunk = std::min<std::uint64_t>(align_up(cursor + 1, kPageSize) - cursor, limit - text.size());
     std::string piece(chunk, '\0');
     if (!read(static_cast<MachineAddress>(cursor), std::span(reinterpret_cast<std::uint8_t*>(piece.data()), chunk))) {
       return std::nullopt;
@@ -240,7 +240,7 @@ std::optional<std::string> EmulatedMachine::read_text(MachineAddress address, st
 void EmulatedMachine::register_library(std::string_view name, std::vector<HostFunction> functions) {
   std::lock_guard guard(lock_);
   State& s = *state_;
-  Library library{library_key(name), library_handle_base + static_cast<std::uint32_t>(s.libraries.size() + 1) * 16, {}};
+  Library library{library_key(name), kLibraryHandleBase + static_cast<std::uint32_t>(s.libraries.size() + 1) * 16, {}};
   for (auto& function : functions) {
     const MachineAddress address = add_host_routine(function.argument_count, function.convention, function.routine);
     library.functions.emplace_back(std::move(function), address);
@@ -284,14 +284,15 @@ MachineAddress EmulatedMachine::add_host_routine(std::uint32_t argument_count, C
                                                  HostRoutine routine) {
   std::lock_guard guard(lock_);
   State& s = *state_;
-  if (s.uc == nullptr || argument_count > native_word_count || !routine) return 0;
-  for (std::uint64_t index = 1; index < slot_count; ++index) {
+  if (s.uc == nullptr || argument_count > kNativeWordCount || !routine) return 0;
+  for (std::uint64_t index = 1; index < kSlotCount; ++index) {
     if (s.slots[index].routine) continue;
     // int 0x80, then ret imm16 (stdcall) or ret (cdecl).
     const std::uint16_t removed = convention == CallingConvention::stdcall ? 4 * argument_count : 0;
-    const std::array<std::uint8_t, slot_size> stub{
-        0xCD, 0x80, 0xC2, static_cast<std::uint8_t>(removed), static_cast<std::uint8_t>(removed >> 8), hlt, hlt, hlt};
-    const MachineAddress address = static_cast<MachineAddress>(trap_base + index * slot_size);
+    const std::array<std::uint8_t, kSlotSize> stub{
+        0xCD, 0x80, 0xC2, static_cast<std::uint8_t>(removed), static_cast<std::uint8_t>(removed >> 8),
+        kHlt, kHlt, kHlt};
+    const MachineAddress address = static_cast<MachineAddress>(kTrapBase + index * kSlotSize);
     if (!write(address, stub)) return 0;
     s.slots[index] = Slot{argument_count, std::move(routine)};
     return address;
@@ -302,9 +303,9 @@ MachineAddress EmulatedMachine::add_host_routine(std::uint32_t argument_count, C
 void EmulatedMachine::release_host_routine(MachineAddress address) {
   std::lock_guard guard(lock_);
   State& s = *state_;
-  if (address <= trap_base || address >= trap_base + trap_size || (address - trap_base) % slot_size != 0) return;
-  s.slots[(address - trap_base) / slot_size] = Slot{};
-  const std::array<std::uint8_t, slot_size> halts{hlt, hlt, hlt, hlt, hlt, hlt, hlt, hlt};
+  if (address <= kTrapBase || address >= kTrapBase + kTrapSize || (address - kTrapBase) % kSlotSize != 0) return;
+  s.slots[(address - kTrapBase) / kSlotSize] = Slot{};
+  const std::array<std::uint8_t, kSlotSize> halts{kHlt, kHlt, kHlt, kHlt, kHlt, kHlt, kHlt, kHlt};
   write(address, halts);
 }
 
@@ -313,9 +314,9 @@ std::uint32_t EmulatedMachine::call_native(MachineAddress address, const NativeW
   State& s = *state_;
   if (s.uc == nullptr || s.running) return 0;
 
-  std::uint32_t saved_esp = static_cast<std::uint32_t>(stack_base + stack_size - 64);
-  std::array<std::uint32_t, native_word_count + 1> frame{};
-  frame[0] = sentinel;
+  std::uint32_t saved_esp = static_cast<std::uint32_t>(kStackBase + kStackSize - 64);
+  std::array<std::uint32_t, kNativeWordCount + 1> frame{};
+  frame[0] = kSentinel;
   std::copy(words.begin(), words.end(), frame.begin() + 1);
   const std::uint32_t esp = saved_esp - static_cast<std::uint32_t>(sizeof(frame));
   if (uc_mem_write(s.uc, esp, frame.data(), sizeof(frame)) != UC_ERR_OK) return 0;
@@ -329,7 +330,7 @@ std::uint32_t EmulatedMachine::call_native(MachineAddress address, const NativeW
 
   s.running = true;
   s.faulted = false;
-  const uc_err error = uc_emu_start(s.uc, address, sentinel, 0, s.instruction_limit);
+  const uc_err error = uc_emu_start(s.uc, address, kSentinel, 0, s.instruction_limit);
   s.running = false;
 
   std::uint32_t eip = 0;
@@ -339,12 +340,12 @@ std::uint32_t EmulatedMachine::call_native(MachineAddress address, const NativeW
   uc_reg_write(s.uc, UC_X86_REG_ESP, &saved_esp);
   // Only a return to the sentinel counts; a fault, a halt or the instruction
   // limit all end the call with 0.
-  return error == UC_ERR_OK && !s.faulted && eip == sentinel ? eax : 0;
+  return error == UC_ERR_OK && !s.faulted && eip == kSentinel ? eax : 0;
 }
 
 void EmulatedMachine::set_largest_allocation(std::uint32_t bytes) {
   std::lock_guard guard(lock_);
-  state_->largest_allocation = std::min<std::uint64_t>(bytes, largest_allocation_cap);
+  state_->largest_allocation = std::min<std::uint64_t>(bytes, kLargestAllocationCap);
 }
 
 void EmulatedMachine::set_call_instruction_limit(std::uint64_t instructions) {

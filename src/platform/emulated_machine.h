@@ -33,8 +33,8 @@ inline constexpr std::uint32_t MEM_RESERVE = 0x2000;
 inline constexpr std::uint32_t MEM_RELEASE = 0x8000;
 inline constexpr std::uint32_t PAGE_EXECUTE_READWRITE = 0x40;
 
-inline constexpr std::size_t native_word_count = 10;
-using NativeWords = std::array<std::uint32_t, native_word_count>;
+inline constexpr std::size_t kNativeWordCount = 10;
+using NativeWords = std::array<std::uint32_t, kNativeWordCount>;
 
 // How a host routine leaves the stack: stdcall removes its arguments, cdecl
 // leaves them to the caller.

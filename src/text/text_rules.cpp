@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "platform/codepage.h"
 
@@ -39,11 +40,11 @@ bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
 // Start of the run of bytes >= 0x80 that ends just before `end`, looking back
 // no further than `floor`; eight bytes at a time where it can.
 size_t leads_before(std::string_view text, size_t end, size_t floor) {
-  constexpr std::uint64_t high_bits = 0x8080808080808080ull;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
   while (end - floor >= 8) {
     std::uint64_t word;
     memcpy(&word, text.data() + end - 8, 8);
-    if ((word & high_bits) != high_bits) break;
+    if ((word & kHighBits) != kHighBits) break;
     end -= 8;
   }
   while (end > floor && is_lead(text[end - 1])) --end;
@@ -250,6 +251,21 @@ bool space_at_back(std::string_view t, size_t& width) {
 }
 
 }  // namespace
+
+std::int32_t decimal_value(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  std::int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > std::numeric_limits<std::int32_t>::max()) break;
+  }
+  if (negative) value = -value;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
 
 std::string strip_spaces(std::string_view text) {
   size_t width = 0;

@@ -5,6 +5,7 @@
 // lengths byte counts. A character is one byte below 0x80, or two bytes whose
 // first is 0x80 or above. All functions are pure and thread-safe.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,11 @@ std::string take_piece(std::string_view text, int start, int count);
 // First / last `count` bytes: empty for count <= 0, the whole text beyond.
 std::string take_first(std::string_view text, int count);
 std::string take_last(std::string_view text, int count);
+
+// The decimal value of a text: optional leading white space (space, tab,
+// line breaks), an optional sign, then the digits up to the first other
+// character; 0 without digits; saturated to the 32-bit range.
+std::int32_t decimal_value(std::string_view text);
 
 // Removes leading and trailing ASCII and full-width (A1 A1) spaces; a tab, CR
 // or LF stops the stripping where it stands.

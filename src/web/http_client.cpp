@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -13,6 +15,7 @@
 #include "text/text_extraction.h"
 #include "text/text_rules.h"
 #include "web/cookie_merging.h"
+#include "web/libcurl.h"
 #include "web/regex_matcher.h"
 #include "web/request_headers.h"
 #include "web/request_target.h"
@@ -67,19 +70,6 @@ std::string message(FetchError error) {
       return gbk("713 读取数据失败!");
   }
   return {};
-}
-
-struct EasyFree {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct ListFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
-// libcurl's global state, set up once, before the first request of any thread.
-bool curl_ready() {
-  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return ready;
 }
 
 template <typename T>
@@ -161,8 +151,8 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     // One allocation for the announced size, within reason.
     curl_off_t length = -1;
     curl_easy_getinfo(exchange.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    constexpr curl_off_t reserve_limit = curl_off_t{256} << 20;
-    if (length > 0) exchange.body.reserve(static_cast<std::size_t>(std::min(length, reserve_limit)));
+    constexpr curl_off_t kReserveLimit = curl_off_t{256} << 20;
+    if (length > 0) exchange.body.reserve(static_cast<std::size_t>(std::min(length, kReserveLimit)));
     exchange.reserved = true;
   }
   exchange.body.append(data, size * count);
@@ -221,7 +211,9 @@ bool is_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-constexpr int max_redirects = 10;
+constexpr int kMostRedirects = 10;
+// The time-out of a call that names none.
+constexpr long kDefaultTimeoutMs = 30000;
 
 bool is_http_url(std::string_view url) { return starts_with_folded(url, "http://") || is_secure_url(url); }
 
@@ -267,8 +259,8 @@ bool request_lines(const std::string& extra_headers, const std::string& cookies,
   return true;
 }
 
-std::unique_ptr<curl_slist, ListFree> header_list_of(const std::vector<std::string>& lines, bool with_cookie) {
-  std::unique_ptr<curl_slist, ListFree> list;
+CurlHeaderList header_list_of(const std::vector<std::string>& lines, bool with_cookie) {
+  CurlHeaderList list;
   for (const std::string& line : lines) {
     if (!with_cookie && starts_with_folded(line, "Cookie:")) continue;
     curl_slist* longer = curl_slist_append(list.get(), line.c_str());
@@ -291,6 +283,214 @@ const std::vector<std::string>& default_request_lines() {
   return lines;
 }
 
+// The parameters of one call, as the steps read them.
+struct FetchCall {
+  const std::string& body;
+  std::string* cookies;
+  const std::string& extra_headers;
+  bool no_redirect;
+  const std::string& user_name;
+  const std::string& password;
+  const std::string& proxy;
+  const std::string& proxy_user_name;
+  const std::string& proxy_password;
+  int timeout_seconds;
+  const char* verb;
+
+  bool server_credentials() const { return !user_name.empty() && !password.empty(); }
+};
+
+// A step's failure; empty when the step went through.
+using Failure = std::optional<FetchError>;
+
+// Steps 5 to 13: the handle's options, each group failing with its own message.
+Failure set_up_handle(CURL* easy, Exchange& exchange, const FetchCall& call) {
+  // 5. The session. Never the environment's proxy variables: no proxy means none.
+  if (!set(easy, CURLOPT_NOSIGNAL, 1L) || !set(easy, CURLOPT_NOPROXY, "") ||
+      !set(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP)) ||
+      !set(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L)) {
+    return FetchError::session;
+  }
+  // 6. The connection: HTTP/1.1 over http and https only.
+  if (!set(easy, CURLOPT_PROTOCOLS_STR, "http,https") || !set(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1)) {
+    return FetchError::connection;
+  }
+  // 7, 8. The request: its verb and body, and the callbacks that record it.
+  if (!set(easy, CURLOPT_HEADERFUNCTION, on_header) || !set(easy, CURLOPT_HEADERDATA, &exchange) ||
+      !set(easy, CURLOPT_WRITEFUNCTION, on_body) || !set(easy, CURLOPT_WRITEDATA, &exchange) ||
+      !set(easy, CURLOPT_PREREQFUNCTION, on_connected) || !set(easy, CURLOPT_PREREQDATA, &exchange) ||
+      !set_method(easy, call.verb, call.body)) {
+    return FetchError::request;
+  }
+  // 9. Timeouts. Resolving and connecting share one limit; sending and
+  // receiving fail when nothing moves for as long.
+  const long timeout_ms = call.timeout_seconds > 0 ? call.timeout_seconds * 1000L : kDefaultTimeoutMs;
+  exchange.idle_limit = std::chrono::milliseconds(timeout_ms);
+  if (!set(easy, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms) || !set(easy, CURLOPT_NOPROGRESS, 0L) ||
+      !set(easy, CURLOPT_XFERINFOFUNCTION, on_progress) || !set(easy, CURLOPT_XFERINFODATA, &exchange)) {
+    return FetchError::timeouts;
+  }
+  // 10. Server credentials, Basic.
+  if (call.server_credentials() &&
+      (!set(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC)) ||
+       !set(easy, CURLOPT_USERNAME, call.user_name.c_str()) || !set(easy, CURLOPT_PASSWORD, call.password.c_str()))) {
+    return FetchError::credentials;
+  }
+  // 11. Proxy credentials, Basic.
+  if (!call.proxy_user_name.empty() && !call.proxy_password.empty() &&
+      (!set(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC)) ||
+       !set(easy, CURLOPT_PROXYUSERNAME, call.proxy_user_name.c_str()) ||
+       !set(easy, CURLOPT_PROXYPASSWORD, call.proxy_password.c_str()))) {
+    return FetchError::credentials;
+  }
+  // 12. A cookie variable keeps libcurl's cookie engine on for this call, so
+  // that cookies set by a redirect reach the followed request; without one,
+  // no cookie is sent or stored but those of the header block.
+  if (call.cookies && !set(easy, CURLOPT_COOKIEFILE, "")) return FetchError::cookie_option;
+  // 13. Redirects are followed by run_hops, not by libcurl, to keep the proxy rule.
+  if (!set(easy, CURLOPT_FOLLOWLOCATION, 0L)) return FetchError::redirect_option;
+  return std::nullopt;
+}
+
+// The header lists of step 14. With the cookie engine on, a followed request
+// may carry cookies that a redirect set: from the second hop on, the Cookie
+// line then goes through libcurl's cookie option, so that both share one line.
+struct RequestHeaders {
+  CurlHeaderList first;     // every line, for the first hop
+  CurlHeaderList followed;  // without the Cookie line; null when there is none
+  std::string cookie_line;  // that line's value
+};
+
+// 14. The header block: the caller's lines and the defaults they lack.
+Failure set_up_headers(CURL* easy, const FetchCall& call, RequestHeaders& headers) {
+  std::vector<std::string> own_lines;
+  const bool plain_request = call.extra_headers.empty() && (!call.cookies || call.cookies->empty());
+  if (!plain_request && !request_lines(call.extra_headers, call.cookies ? *call.cookies : std::string(), own_lines,
+                                       headers.cookie_line)) {
+    return FetchError::headers;
+  }
+  const std::vector<std::string>& lines = plain_request ? default_request_lines() : own_lines;
+  headers.first = header_list_of(lines, true);
+  if (!headers.first || !set(easy, CURLOPT_HTTPHEADER, headers.first.get())) return FetchError::headers;
+  if (call.cookies && !headers.cookie_line.empty()) {
+    headers.followed = header_list_of(lines, false);
+    if (!headers.followed) return FetchError::headers;
+  }
+  return std::nullopt;
+}
+
+// Steps 4 and 15 to 17, one request per hop. The proxy serves only http URLs
+// unless the first URL was https, server credentials go only to the first
+// URL's host and port, and an https page is never followed to an http one.
+// `read_failed` when the last hop's body broke off (its partial body stands).
+Failure run_hops(CURL* easy, Exchange& exchange, const FetchCall& call, const RequestTarget& target,
+                 const RequestHeaders& headers, bool& read_failed) {
+  std::string hop_url = target.url;
+  std::string hop_verb = call.verb;
+  for (int redirects = 0;; ++redirects) {
+    // 4. The proxy of this hop.
+    const bool use_proxy = !call.proxy.empty() && (target.secure || !is_secure_url(hop_url));
+    if (!set(easy, CURLOPT_URL, hop_url.c_str()) || !set(easy, CURLOPT_PROXY, use_proxy ? call.proxy.c_str() : "")) {
+      return FetchError::connection;
+    }
+    if (redirects == 1 && headers.followed &&
+        (!set(easy, CURLOPT_HTTPHEADER, headers.followed.get()) ||
+         !set(easy, CURLOPT_COOKIE, headers.cookie_line.c_str()))) {
+      return FetchError::headers;
+    }
+    if (redirects > 0 && call.server_credentials() && url_origin(hop_url) != target.origin) {
+      set(easy, CURLOPT_USERNAME, "");
+      set(easy, CURLOPT_PASSWORD, "");
+      set(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_NONE));
+    }
+    // 15 to 17. Send, receive the headers, read the body.
+    exchange.start_hop();
+    exchange.ends_after_headers = hop_verb == "HEAD" && !call.body.empty();
+    const CURLcode code = curl_easy_perform(easy);
+    if (!exchange.headers_complete) {
+      return !exchange.connected || code == CURLE_SEND_ERROR ? FetchError::sending : FetchError::no_response;
+    }
+    if (code != CURLE_OK && !exchange.ended_after_headers) {
+      read_failed = true;
+      return std::nullopt;
+    }
+    if (call.no_redirect || !is_redirect(exchange.status)) return std::nullopt;
+    const std::string next = redirect_target(easy, hop_url, exchange.headers);
+    if (next.empty()) return std::nullopt;
+    // Only http and https are followed; any other scheme fails like a
+    // response that never came.
+    if (!is_http_url(next)) return FetchError::no_response;
+    if (is_secure_url(hop_url) && !is_secure_url(next)) return std::nullopt;
+    if (redirects == kMostRedirects) return FetchError::no_response;
+    if ((exchange.status == 303 && hop_verb != "HEAD") ||
+        ((exchange.status == 301 || exchange.status == 302) && hop_verb == "POST")) {
+      hop_verb = "GET";
+      if (!set_method(easy, hop_verb, std::string())) return FetchError::request;
+    }
+    hop_url = next;
+  }
+}
+
+constexpr std::string_view kSetCookie = "Set-Cookie";
+constexpr std::string_view kSetCookieName = "Set-Cookie:";
+constexpr std::string_view kLocation = "Location: ";
+// The status line from its tenth byte: after "HTTP/1.1 ".
+constexpr int kStatusFrom = 10;
+
+// Steps 18 to 20: the raw header block (up to a zero byte) with "Set-Cookie"
+// in one spelling, and the status code and reason of its status line.
+struct Response {
+  std::string headers;
+  std::string status;
+};
+Response read_response(std::string headers) {
+  headers.resize(std::min(headers.find('\0'), headers.size()));
+  const int name = static_cast<int>(kSetCookie.size());
+  for (int at = locate(headers, kSetCookie, 1, true); at > 0; at = locate(headers, kSetCookie, at + name, true)) {
+    headers.replace(at - 1, kSetCookie.size(), kSetCookie);
+  }
+  const int line_end = locate(headers, "\r\n", kStatusFrom);
+  std::string status = line_end > 0 ? take_piece(headers, kStatusFrom, line_end - kStatusFrom) : std::string();
+  return {std::move(headers), std::move(status)};
+}
+
+// Steps 21 and 22: the cookie values of the response's Set-Cookie lines in
+// header order, joined by "; ", and its Location line.
+struct HeaderFinds {
+  std::string cookies;
+  std::string location;
+  bool has_location = false;
+};
+HeaderFinds cut_cookies(const std::string& headers) {
+  HeaderFinds finds;
+  for (const std::string& line : split_on(headers, "\r\n")) {
+    // 21.1. The value up to its first ";", else the line without the name.
+    if (locate(line, kSetCookie) > 0) {
+      std::string value;
+      if (locate(line, ";") > 0) {
+        value = text_between(line, kSetCookieName, ";");
+      } else {
+        value = line;
+        for (int at = locate(value, kSetCookieName); at > 0; at = locate(value, kSetCookieName, at)) {
+          value.erase(at - 1, kSetCookieName.size());
+        }
+      }
+      finds.cookies += strip_spaces(value);
+      finds.cookies += "; ";
+    }
+    // 21.2.
+    if (starts_with_folded(line, kLocation)) {
+      finds.location = line.substr(kLocation.size());
+      finds.has_location = true;
+    }
+    // 21.3.
+    toolkit::process_pending_events();
+  }
+  // 22.
+  if (!finds.cookies.empty()) finds.cookies.resize(finds.cookies.size() - 2);
+  return finds;
+}
+
 }  // namespace
 
 std::string http_fetch(const std::string& url, int method, const std::string& body, std::string* cookies,
@@ -299,172 +499,48 @@ std::string http_fetch(const std::string& url, int method, const std::string& bo
                        const std::string& proxy, const std::string& proxy_user_name, const std::string& proxy_password,
                        int timeout_seconds, std::string* redirect_location, std::string* status_text,
                        std::string* body_bytes) {
+  // 1. The matcher that decodes the body in step 25; it initialises COM.
   RegexMatcher matcher;
+  // A failure writes its message and returns empty text (step 26).
   auto fail = [&](FetchError error) {
     if (status_text) *status_text = message(error);
     toolkit::process_pending_events();
     return std::string();
   };
-  if (!curl_ready()) return fail(FetchError::no_http_service);
+  // 2.
+  if (!libcurl_ready()) return fail(FetchError::no_http_service);
+  // 3.
   RequestTarget target;
   if (!split_url(url, target)) return fail(FetchError::bad_url);
 
-  std::unique_ptr<CURL, EasyFree> handle(curl_easy_init());
+  const FetchCall call{body,  cookies,         extra_headers,  no_redirect,     user_name,      password,
+                       proxy, proxy_user_name, proxy_password, timeout_seconds, verb_of(method)};
+  CurlEasy handle(curl_easy_init());
   if (!handle) return fail(FetchError::session);
-  CURL* easy = handle.get();
   Exchange exchange;
-  exchange.easy = easy;
-  // Never the environment's proxy variables: no proxy means none.
-  if (!set(easy, CURLOPT_NOSIGNAL, 1L) || !set(easy, CURLOPT_NOPROXY, "") ||
-      !set(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP)) ||
-      !set(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L)) {
-    return fail(FetchError::session);
-  }
-  if (!set(easy, CURLOPT_PROTOCOLS_STR, "http,https") || !set(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1)) {
-    return fail(FetchError::connection);
-  }
-  const char* verb = verb_of(method);
-  if (!set(easy, CURLOPT_HEADERFUNCTION, on_header) || !set(easy, CURLOPT_HEADERDATA, &exchange) ||
-      !set(easy, CURLOPT_WRITEFUNCTION, on_body) || !set(easy, CURLOPT_WRITEDATA, &exchange) ||
-      !set(easy, CURLOPT_PREREQFUNCTION, on_connected) || !set(easy, CURLOPT_PREREQDATA, &exchange) ||
-      !set_method(easy, verb, body)) {
-    return fail(FetchError::request);
-  }
-  const long timeout_ms = timeout_seconds > 0 ? timeout_seconds * 1000L : 30000L;
-  // Resolving and connecting share one limit; sending and receiving fail
-  // when nothing moves for as long.
-  exchange.idle_limit = std::chrono::milliseconds(timeout_ms);
-  if (!set(easy, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms) || !set(easy, CURLOPT_NOPROGRESS, 0L) ||
-      !set(easy, CURLOPT_XFERINFOFUNCTION, on_progress) || !set(easy, CURLOPT_XFERINFODATA, &exchange)) {
-    return fail(FetchError::timeouts);
-  }
-  const bool server_credentials = !user_name.empty() && !password.empty();
-  if (server_credentials) {
-    if (!set(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC)) ||
-        !set(easy, CURLOPT_USERNAME, user_name.c_str()) || !set(easy, CURLOPT_PASSWORD, password.c_str())) {
-      return fail(FetchError::credentials);
-    }
-  }
-  if (!proxy_user_name.empty() && !proxy_password.empty()) {
-    if (!set(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC)) ||
-        !set(easy, CURLOPT_PROXYUSERNAME, proxy_user_name.c_str()) ||
-        !set(easy, CURLOPT_PROXYPASSWORD, proxy_password.c_str())) {
-      return fail(FetchError::credentials);
-    }
-  }
-  // A cookie variable keeps libcurl's cookie engine on for this call, so that
-  // cookies set by a redirect reach the followed request; without one, no
-  // cookie is sent or stored but those of the header block.
-  if (cookies && !set(easy, CURLOPT_COOKIEFILE, "")) return fail(FetchError::cookie_option);
-  // Redirects are followed here, not by libcurl, to keep the proxy rule.
-  if (!set(easy, CURLOPT_FOLLOWLOCATION, 0L)) return fail(FetchError::redirect_option);
-
-  std::vector<std::string> own_lines;
-  std::string cookie_line;
-  const bool plain_request = extra_headers.empty() && (!cookies || cookies->empty());
-  if (!plain_request && !request_lines(extra_headers, cookies ? *cookies : std::string(), own_lines, cookie_line)) {
-    return fail(FetchError::headers);
-  }
-  const std::vector<std::string>& lines = plain_request ? default_request_lines() : own_lines;
-  std::unique_ptr<curl_slist, ListFree> header_list = header_list_of(lines, true);
-  if (!header_list || !set(easy, CURLOPT_HTTPHEADER, header_list.get())) return fail(FetchError::headers);
-  // With the cookie engine on, a followed request may carry cookies that a
-  // redirect set: the Cookie line then goes through libcurl's cookie option,
-  // so that both share one line.
-  std::unique_ptr<curl_slist, ListFree> followed_list;
-  if (cookies && !cookie_line.empty()) {
-    followed_list = header_list_of(lines, false);
-    if (!followed_list) return fail(FetchError::headers);
-  }
-
-  // One request per hop; the proxy serves only http URLs unless the first URL
-  // was https, server credentials go only to the first URL's host and port,
-  // and an https page is never followed to an http one.
-  std::string hop_url = target.url;
-  std::string hop_verb = verb;
+  exchange.easy = handle.get();
+  if (const Failure failure = set_up_handle(handle.get(), exchange, call)) return fail(*failure);
+  RequestHeaders request_headers;
+  if (const Failure failure = set_up_headers(handle.get(), call, request_headers)) return fail(*failure);
   bool read_failed = false;
-  for (int redirects = 0;; ++redirects) {
-    const bool use_proxy = !proxy.empty() && (target.secure || !is_secure_url(hop_url));
-    if (!set(easy, CURLOPT_URL, hop_url.c_str()) || !set(easy, CURLOPT_PROXY, use_proxy ? proxy.c_str() : "")) {
-      return fail(FetchError::connection);
-    }
-    if (redirects == 1 && followed_list &&
-        (!set(easy, CURLOPT_HTTPHEADER, followed_list.get()) || !set(easy, CURLOPT_COOKIE, cookie_line.c_str()))) {
-      return fail(FetchError::headers);
-    }
-    if (redirects > 0 && server_credentials && url_origin(hop_url) != target.origin) {
-      set(easy, CURLOPT_USERNAME, "");
-      set(easy, CURLOPT_PASSWORD, "");
-      set(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_NONE));
-    }
-    exchange.start_hop();
-    exchange.ends_after_headers = hop_verb == "HEAD" && !body.empty();
-    const CURLcode code = curl_easy_perform(easy);
-    if (!exchange.headers_complete) {
-      return fail(!exchange.connected || code == CURLE_SEND_ERROR ? FetchError::sending : FetchError::no_response);
-    }
-    if (code != CURLE_OK && !exchange.ended_after_headers) {
-      read_failed = true;  // the partial body stands
-      break;
-    }
-    if (no_redirect || !is_redirect(exchange.status)) break;
-    const std::string next = redirect_target(easy, hop_url, exchange.headers);
-    if (next.empty()) break;
-    // Only http and https are followed; any other scheme fails like a
-    // response that never came.
-    if (!is_http_url(next)) return fail(FetchError::no_response);
-    if (is_secure_url(hop_url) && !is_secure_url(next)) break;
-    if (redirects == max_redirects) return fail(FetchError::no_response);
-    if ((exchange.status == 303 && hop_verb != "HEAD") ||
-        ((exchange.status == 301 || exchange.status == 302) && hop_verb == "POST")) {
-      hop_verb = "GET";
-      if (!set_method(easy, hop_verb, std::string())) return fail(FetchError::request);
-    }
-    hop_url = next;
+  if (const Failure failure = run_hops(handle.get(), exchange, call, target, request_headers, read_failed)) {
+    return fail(*failure);
   }
+  // 17. Until step 20 replaces it.
   if (read_failed && status_text) *status_text = message(FetchError::reading);
   // The connection is done with; release it before the body is worked on.
   handle.reset();
-  header_list.reset();
+  request_headers.first.reset();
 
-  std::string headers = std::move(exchange.headers);
-  headers.resize(std::min(headers.find('\0'), headers.size()));
-  for (int at = locate(headers, "Set-Cookie", 1, true); at > 0; at = locate(headers, "Set-Cookie", at + 10, true)) {
-    headers.replace(at - 1, 10, "Set-Cookie");
-  }
-  const int line_end = locate(headers, "\r\n", 10);
-  const std::string status = line_end > 0 ? take_piece(headers, 10, line_end - 10) : std::string();
-
-  std::string cookie_list;
-  std::string location;
-  bool has_location = false;
-  for (const std::string& line : split_on(headers, "\r\n")) {
-    if (locate(line, "Set-Cookie") > 0) {
-      std::string value;
-      if (locate(line, ";") > 0) {
-        value = text_between(line, "Set-Cookie:", ";");
-      } else {
-        value = line;
-        for (int at = locate(value, "Set-Cookie:"); at > 0; at = locate(value, "Set-Cookie:", at)) {
-          value.erase(at - 1, 11);
-        }
-      }
-      cookie_list += strip_spaces(value);
-      cookie_list += "; ";
-    }
-    if (starts_with_folded(line, "Location: ")) {
-      location = line.substr(10);
-      has_location = true;
-    }
-    toolkit::process_pending_events();
-  }
-  if (!cookie_list.empty()) cookie_list.resize(cookie_list.size() - 2);
-  if (cookies) merge_cookies(*cookies, cookie_list);
-
-  if (status_text) *status_text = status;
-  if (redirect_location && has_location) *redirect_location = location;
-  if (returned_cookies) *returned_cookies = std::move(cookie_list);
-  if (returned_headers) *returned_headers = std::move(headers);
+  Response response = read_response(std::move(exchange.headers));
+  HeaderFinds finds = cut_cookies(response.headers);
+  // 23. The merge also takes the spaces out of the returned cookies.
+  if (cookies) merge_cookies(*cookies, finds.cookies);
+  if (status_text) *status_text = response.status;
+  if (redirect_location && finds.has_location) *redirect_location = finds.location;
+  if (returned_cookies) *returned_cookies = std::move(finds.cookies);
+  if (returned_headers) *returned_headers = std::move(response.headers);
+  // 24, 25. Then 26: the handles and the matcher go with their owners.
   if (!body_bytes) return decode_response_text(std::move(exchange.body), matcher);
   std::string text = decode_response_text(exchange.body, matcher);
   *body_bytes = std::move(exchange.body);

@@ -13,7 +13,7 @@ struct DefaultHeader {
   std::string_view line;
 };
 
-constexpr DefaultHeader default_headers[] = {
+constexpr DefaultHeader kDefaultHeaders[] = {
     {"User-Agent: ", true, "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)\r\n"},
     {"Accept: ", true, "Accept: text/html, application/xhtml+xml, */*\r\n"},
     {"Accept-Encoding: ", true, "Accept-Encoding: gbk, GB2312\r\n"},
@@ -36,7 +36,7 @@ bool same_name(std::string_view a, std::string_view b) {
 std::string build_header_block(std::string_view extra_headers, std::string_view cookies) {
   std::string block(extra_headers);
   if (!block.empty()) block += "\r\n";
-  for (const DefaultHeader& header : default_headers) {
+  for (const DefaultHeader& header : kDefaultHeaders) {
     if (locate(block, header.needle, 1, header.fold_case) < 1) block += header.line;
   }
   if (!cookies.empty() && locate(block, "Cookie: ", 1, true) < 1) {

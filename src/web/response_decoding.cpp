@@ -8,8 +8,8 @@
 namespace quill {
 namespace {
 
-constexpr std::string_view charset_pattern = "<meta.+?charset=[^\\w]?([-\\w]+)";
-constexpr std::size_t sniffing_window = 1024;
+constexpr std::string_view kCharsetPattern = "<meta.+?charset=[^\\w]?([-\\w]+)";
+constexpr std::size_t kSniffingWindow = 1024;
 
 }  // namespace
 
@@ -45,9 +45,9 @@ std::string decode_response_text(std::string body, RegexMatcher& matcher) {
   bool redecoded = false;
   {
     platform::ComScope com;
-    const std::string_view window = std::string_view(body).substr(0, std::min(text_length, sniffing_window));
+    const std::string_view window = std::string_view(body).substr(0, std::min(text_length, kSniffingWindow));
     // Only the first match counts: no need to look for more.
-    if (matcher.execute(charset_pattern, window, false, true, false)) {
+    if (matcher.execute(kCharsetPattern, window, false, true, false)) {
       const std::string charset = matcher.submatch_text(1, 1);
       std::u16string wide;
       if (!charset.empty() && charset != "gbk" && charset != "gb2312" &&

@@ -494,21 +494,5 @@ TEST_F(CatalogueScraperTest, CategoryCodeIsKeptWhenNoRadioButtonIsTicked) {
   EXPECT_EQ(site_->request_paths(), std::vector<std::string>{"/class_.html"});
 }
 
-TEST(PageCountValue, ConvertsLikeTheSiteCountCellNeeds) {
-  const std::pair<const char*, int> cases[] = {
-      {"3", 3},
-      {"  42", 42},
-      {"\t+7", 7},
-      {"-5", -5},
-      {"12abc", 12},
-      {"abc", 0},
-      {"", 0},
-      {"0", 0},
-      {"99999999999", INT_MAX},
-      {"-99999999999", INT_MIN},
-  };
-  for (const auto& [text, value] : cases) EXPECT_EQ(page_count_value(text), value) << '"' << text << '"';
-}
-
 }  // namespace
 }  // namespace quill

@@ -1,6 +1,7 @@
 // A child process for the download tests that need a process of their own:
 //   download_batch_child batch <open files> <base> <folder> <count>
-//     lowers its open-file limit (soft and hard) to <open files>, registers
+//     lowers its soft open-file limit to <open files> while the operation
+//     chooses its connection limit, raises it again, registers
 //     <count> tasks and downloads <base>/paced/<i>/<size of i> into
 //     <folder>/<i>.rar through the task list's progress routine, waits until
 //     every transfer settled and prints
@@ -42,8 +43,16 @@ long open_files() {
 }
 
 int batch(long limit, const std::string& base, const std::string& folder, int count) {
-  rlimit files{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+  // The operation chooses its connection limit under a soft limit of
+  // <open files>; then the soft limit goes back up, so that more files open
+  // at once than the operation budgeted show in the peak instead of failing.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return 2;
+  const rlimit before = files;
+  files.rlim_cur = static_cast<rlim_t>(limit);
   if (setrlimit(RLIMIT_NOFILE, &files) != 0) return 2;
+  quill::downloads::connection_limit();
+  if (setrlimit(RLIMIT_NOFILE, &before) != 0) return 2;
   for (int i = 0; i < count; ++i) {
     std::string name = std::to_string(i) + ".rar";
     std::lock_guard lock(quill::registration_lock);

@@ -28,6 +28,7 @@
 #include "downloads/task_list.h"
 #include "downloads/temp_folder.h"
 #include "downloads/test_server.h"
+#include "downloads/worker_hold.h"
 #include "platform/codepage.h"
 #include "platform/toolkit.h"
 #include "text/text_extraction.h"
@@ -224,22 +225,15 @@ TEST_F(BatchDownloadTest, EveryTickedBookLandsUnderItsNameAndUntickedRowsGiveNot
 TEST_F(BatchDownloadTest, TwoQuickClicksRunTwoFullBatchesWithinFiveWorkers) {
   std::vector<Book> books = fetch_catalogue();
   tick_all();
-  std::atomic<bool> watching{true};
-  std::atomic<int> most{0};
-  std::thread watcher([&] {
-    while (watching.load()) {
-      int alive = active_workers.load();
-      if (alive > most.load()) most.store(alive);
-      std::this_thread::yield();
-    }
-  });
-  click("按钮2");
-  click("按钮2");
-  bool ended = pump_until([&] { return task_count() == first_task_ + 2 * books.size() && batch_over(); });
-  watching.store(false);
-  watcher.join();
-  ASSERT_TRUE(ended);
-  EXPECT_LE(most.load(), 5);
+  int most = 0;
+  {
+    test::WorkerHold hold([] { QCoreApplication::processEvents(); });
+    click("按钮2");
+    click("按钮2");
+    most = hold.run(5, [&] { return task_count() == first_task_ + 2 * books.size() && active_workers.load() == 0; });
+  }
+  ASSERT_TRUE(pump_until([&] { return task_count() == first_task_ + 2 * books.size() && batch_over(); }));
+  EXPECT_EQ(most, 5) << "the limit of 5 was not kept, or never reached";
   // The second batch walks the rows again from row 1: every book once more,
   // and each task got its own transfer's reports.
   expect_tasks(first_task_, books, 2);
@@ -291,9 +285,10 @@ TEST_F(BatchDownloadTest, MirrorFaultsFailTheirRowsWithTheirReasons) {
     EXPECT_LT(task.percent, 100) << "row " << row;
     EXPECT_FALSE(fs::exists(file)) << "row " << row << ": a cut or empty archive under the name";
     if (row == 2) {
-      std::string part = test::read_file(file + ".part");
-      EXPECT_EQ(part.size(), archive_of(books[row]).size() / 2);
-      EXPECT_TRUE(part == archive_of(books[row]).substr(0, part.size()));
+      // Exactly the half the mirror sent: an empty or shorter part fails too.
+      const std::string archive = archive_of(books[row]);
+      EXPECT_EQ(test::read_file(file + ".part").size(), archive.size() / 2);
+      EXPECT_TRUE(test::read_file(file + ".part") == archive.substr(0, archive.size() / 2));
     }
   }
 

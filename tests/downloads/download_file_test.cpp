@@ -100,18 +100,43 @@ TEST_F(DownloadFileTest, NumbersCallsInOrderAndStoresEveryBodyInPieces) {
   EXPECT_GE(writes, least_pieces) << "bodies written in pieces larger than 5120 bytes";
 }
 
+// A report carries new bytes: its percent is above the one before, also
+// across a pause in which the clock looks at the transfer many times and
+// finds nothing new.
 TEST_F(DownloadFileTest, ReportsWhileTheCountGrowsThenOnceMore) {
   test::TestServer server;
   const std::size_t size = 200 * 1024;
-  download_file(server.base() + "/slow/" + std::to_string(size), folder(), "slow.rar", log_.routine(0));
-  test::wait_until_settled();
-  auto reports = log_.of(0);
-  expect_complete_sequence(reports, size, "slow body");
-  ASSERT_GE(reports.size(), 3u) << "a body arriving over ~100 ms gets reports on the way";
-  for (std::size_t i = 1; i + 1 < reports.size(); ++i) {
-    EXPECT_GT(reports[i].elapsed, reports[i - 1].elapsed) << "report " << i << " without new bytes";
+  struct Case {
+    const char* name;
+    std::string path;
+    bool paused;  // half the body, a pause, then the rest
+  };
+  const Case cases[] = {
+      {"slow body", "/slow/" + std::to_string(size), false},
+      {"paused half way", "/gate/pause/" + std::to_string(size), true},
+  };
+  for (int i = 0; i < 2; ++i) {
+    const Case& c = cases[i];
+    download_file(server.base() + c.path, folder(), std::to_string(i) + ".rar", log_.routine(i));
+    if (c.paused) {
+      auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (log_.of(i).empty() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      ASSERT_FALSE(log_.of(i).empty()) << c.name << ": no report of the first half";
+      // Ten of the clock's passes without a byte.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      server.open_gate("pause");
+    }
+    test::wait_until_settled();
+    auto reports = log_.of(i);
+    expect_complete_sequence(reports, size, c.name);
+    ASSERT_GE(reports.size(), c.paused ? 2u : 3u) << c.name << ": a body arriving over time gets reports on the way";
+    for (std::size_t k = 1; k < reports.size(); ++k) {
+      EXPECT_GT(reports[k].percent, reports[k - 1].percent) << c.name << ": report " << k << " without new bytes";
+    }
+    EXPECT_TRUE(read_file(folder() + std::to_string(i) + ".rar") == body_of(size)) << c.name;
   }
-  EXPECT_TRUE(read_file(folder() + "slow.rar") == body_of(size));
 }
 
 TEST_F(DownloadFileTest, ReplacesAnExistingFileAndNeverFollowsALink) {

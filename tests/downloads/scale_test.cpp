@@ -282,8 +282,9 @@ TEST_F(DownloadScaleTest, AMirrorThatRefusesFailsEveryTransferAndEmptiesTheQueue
   EXPECT_EQ(open_files(), files_before);
 }
 
-// 1,500 transfers in a child whose open-file limit is 256 (soft and hard),
-// the limit chosen by the operation itself.
+// 1,500 transfers in a child whose open-file limit is 256 while the operation
+// chooses its connection limit. The limit is raised after, so that a budget
+// the operation overran shows as a peak above 256 rather than as failures.
 TEST_F(DownloadScaleTest, ABatchFarLargerThanTheOpenFileLimitArrivesWhole) {
   test::TestServer server(0, false, 160);
   constexpr int kCount = 1500;

@@ -12,6 +12,7 @@
 #include "downloads/task_list.h"
 #include "downloads/temp_folder.h"
 #include "downloads/test_server.h"
+#include "downloads/worker_hold.h"
 #include "platform/codepage.h"
 
 namespace quill {
@@ -184,30 +185,6 @@ TEST_F(WorkerTest, WorkersRegisteringAtOnceGetTheirOwnReports) {
 
 class DispatcherTest : public WorkerTest {};
 
-// The most workers seen alive at once while it watches.
-class MostAlive final {
- public:
-  MostAlive()
-      : watcher_([this] {
-          while (watching_.load()) {
-            int alive = active_workers.load();
-            if (alive > most_.load()) most_.store(alive);
-            std::this_thread::yield();
-          }
-        }) {}
-  ~MostAlive() { stop(); }
-  void stop() {
-    watching_.store(false);
-    if (watcher_.joinable()) watcher_.join();
-  }
-  int load() const { return most_.load(); }
-
- private:
-  std::atomic<bool> watching_{true};
-  std::atomic<int> most_{0};
-  std::thread watcher_;
-};
-
 std::vector<std::string> expected_hints(int rows) {
   std::vector<std::string> hints;
   for (int i = 1; i <= rows; ++i) {
@@ -229,13 +206,20 @@ TEST_F(DispatcherTest, TwoClicksRunTwoFullBatchesWithinTheLimit) {
   for (int i = 0; i < kRows; ++i) {
     toolkit_.add_row("b" + std::to_string(i), "http://x.com/book.com/" + std::to_string(i) + ".html", i % 3 != 0);
   }
-  MostAlive most;
-  std::thread first(dispatch_downloads);
-  std::thread second(dispatch_downloads);
+  std::atomic<int> dispatchers_done{0};
+  test::WorkerHold hold;
+  std::thread first([&] {
+    dispatch_downloads();
+    dispatchers_done.fetch_add(1);
+  });
+  std::thread second([&] {
+    dispatch_downloads();
+    dispatchers_done.fetch_add(1);
+  });
+  const int most = hold.run(5, [&] { return dispatchers_done.load() == 2 && active_workers.load() == 0; });
   first.join();
   second.join();
   wait_for_workers();
-  most.stop();
   test::wait_until_settled();
 
   auto twice = expected_hints(kRows);
@@ -247,9 +231,7 @@ TEST_F(DispatcherTest, TwoClicksRunTwoFullBatchesWithinTheLimit) {
   EXPECT_EQ(std::vector<std::string>(hints.begin(), hints.end() - 1), twice);
   EXPECT_EQ(hints.back().rfind(gbk("提示： 下载结束："), 0), 0u);
   EXPECT_EQ(toolkit::get_text_property("编辑框2"), "1");
-  // The watcher samples, so it may miss short-lived workers; it can only
-  // under-count, never see more than were alive.
-  EXPECT_LE(most.load(), 5);
+  EXPECT_EQ(most, 5) << "the limit of 5 was not kept, or never reached";
   int ticked = kRows - (kRows + 2) / 3;
   ASSERT_EQ(task_count(), first_task_ + 2 * ticked);
   for (std::size_t i = first_task_; i < task_count(); ++i) {
@@ -267,11 +249,16 @@ TEST_F(DispatcherTest, ALimitBelowOneLetsOneWorkerLiveAtATime) {
   for (const char* limit : {"0", "-3", "abc"}) {
     toolkit::set_text_property("编辑框3", limit);
     std::size_t hints_before = toolkit_.hints().size();
-    MostAlive most;
-    dispatch_downloads();
+    std::atomic<bool> dispatched{false};
+    test::WorkerHold hold;
+    std::thread dispatcher([&] {
+      dispatch_downloads();
+      dispatched.store(true);
+    });
+    const int most = hold.run(1, [&] { return dispatched.load() && active_workers.load() == 0; });
+    dispatcher.join();
     wait_for_workers();
-    most.stop();
-    EXPECT_LE(most.load(), 1) << "limit " << limit;
+    EXPECT_EQ(most, 1) << "limit " << limit;
     auto hints = toolkit_.hints();
     EXPECT_EQ(std::vector<std::string>(hints.begin() + static_cast<std::ptrdiff_t>(hints_before), hints.end()),
               expected_hints(kRows))

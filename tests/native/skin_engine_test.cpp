@@ -37,8 +37,8 @@ TEST_F(SkinEngineTest, TheEmbeddedEngineLoadsAndAppliesTheEmbeddedSkin) {
   ImageReader reader(image);
   const auto headers = read_pe_headers(reader);
   ASSERT_TRUE(headers);
-  EXPECT_EQ(reader.u32(headers->directories[import_directory].virtual_address), 0u) << "OriginalFirstThunk 0";
-  EXPECT_NE(headers->directories[relocation_directory].size, 0u);
+  EXPECT_EQ(reader.u32(headers->directories[kImportDirectory].virtual_address), 0u) << "OriginalFirstThunk 0";
+  EXPECT_NE(headers->directories[kRelocationDirectory].size, 0u);
 
   apply_skin(module);
   ASSERT_EQ(applied.size(), 1u);

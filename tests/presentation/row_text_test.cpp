@@ -190,8 +190,9 @@ TEST(RowTextFontTest, AnyInstalledChineseFontStandsInAndShowsRowTextsWhole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fonts);
+    // A missing font folder fails the case: a skip would count as a pass.
     for (const std::string& dir : c.dirs) {
-      if (!std::filesystem::exists(dir)) GTEST_SKIP() << dir << " is missing; scripts/setup.sh installs it";
+      ASSERT_TRUE(std::filesystem::exists(dir)) << dir << " is missing; scripts/setup.sh installs it";
     }
     const auto values = probe_with_fonts(c.dirs);
     ASSERT_FALSE(values.empty()) << "the probe did not finish";

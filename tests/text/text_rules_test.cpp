@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <random>
+#include <utility>
 
 #include "platform/codepage.h"
 
@@ -146,6 +147,29 @@ TEST(TextRules, SplitOn) {
   EXPECT_EQ(split_on("abc", ""), Pieces{"abc"});
   EXPECT_EQ(split_on("a\x81|b|c", "|"), (Pieces{"a\x81|b", "c"}));
   EXPECT_EQ(split_on("a=:=b", "=:="), (Pieces{"a", "b"}));
+}
+
+// The one conversion of texts to numbers: the page count cell and the
+// dispatcher's counters.
+TEST(TextRules, DecimalValue) {
+  const std::pair<const char*, std::int32_t> cases[] = {
+      {"3", 3},
+      {"  42", 42},
+      {"\t+7", 7},
+      {"\r\n 9", 9},
+      {"-5", -5},
+      {"12abc", 12},
+      {" 1 2", 1},
+      {"abc", 0},
+      {"-", 0},
+      {"", 0},
+      {"0", 0},
+      {"2147483647", 2147483647},
+      {"99999999999", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"-99999999999", -2147483647 - 1},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(decimal_value(text), value) << '"' << text << '"';
 }
 
 TEST(TextRules, QuotePlaceholder) {

@@ -1,8 +1,9 @@
 #pragma once
 // Brushes: solid, hatch (the 53 GDI+ 8 x 8 patterns), linear gradient (with
 // blend factors, preset colours, gamma correction and wrap modes), texture
-// and path gradient. One brush object type serves every kind; a function for
-// one kind answers InvalidParameter for a brush of another kind.
+// and path gradient. One handle type (GpBrush) serves every kind, holding
+// the kind's own struct (brush_private.h); a function for one kind answers
+// InvalidParameter for a brush of another kind.
 // Path gradients are rendered per pixel between centre and boundary; only the
 // centre colour and the surround colour (one for all points) are kept.
 

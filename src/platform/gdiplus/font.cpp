@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <tuple>
@@ -23,6 +24,19 @@ using detail::note_created;
 using detail::note_deleted;
 
 namespace {
+
+// Fontconfig objects, each freed by its own function.
+template <auto destroy>
+struct FcFree {
+  template <typename T>
+  void operator()(T* object) const {
+    destroy(object);
+  }
+};
+using Pattern = std::unique_ptr<FcPattern, FcFree<&FcPatternDestroy>>;
+using ObjectSet = std::unique_ptr<FcObjectSet, FcFree<&FcObjectSetDestroy>>;
+using FontSet = std::unique_ptr<FcFontSet, FcFree<&FcFontSetDestroy>>;
+using CharSet = std::unique_ptr<FcCharSet, FcFree<&FcCharSetDestroy>>;
 
 bool is_simsun(const QString& name) {
   return name == QStringLiteral(u"宋体") || name.compare(QStringLiteral("SimSun"), Qt::CaseInsensitive) == 0;
@@ -44,17 +58,12 @@ bool family_installed(const QString& name) {
   }
   bool installed = false;
   const QByteArray family = name.toUtf8();
-  FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-  if (pattern != nullptr && objects != nullptr &&
-      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()))) {
-    if (FcFontSet* fonts = FcFontList(nullptr, pattern, objects)) {
-      installed = fonts->nfont > 0;
-      FcFontSetDestroy(fonts);
-    }
+  const Pattern pattern(FcPatternCreate());
+  const ObjectSet objects(FcObjectSetBuild(FC_FAMILY, nullptr));
+  if (pattern && objects &&
+      FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()))) {
+    if (const FontSet fonts{FcFontList(nullptr, pattern.get(), objects.get())}) installed = fonts->nfont > 0;
   }
-  if (objects != nullptr) FcObjectSetDestroy(objects);
-  if (pattern != nullptr) FcPatternDestroy(pattern);
   std::lock_guard hold(mutex);
   known.emplace(key, installed);
   return installed;
@@ -76,29 +85,33 @@ QStringList all_families(FcPattern* font) {
   return names;
 }
 
-// The installed families that hold every character of the window's own
-// Chinese texts, as fontconfig lists them, by all their names, sorted. (A language tag
-// would miss fonts such as Droid Sans Fallback, which fontconfig files under
+std::mutex coverage_mutex;
+// The characters the stand-in must hold: the caller's, else some of the most
+// common Chinese characters.
+QString coverage = QStringLiteral(u"的一是不了人我在有他这中大来上国个到说们为子和你地出道也时年");
+
+// The installed families that hold every character of the coverage, as
+// fontconfig lists them, by all their names, sorted. (A language tag would
+// miss fonts such as Droid Sans Fallback, which fontconfig files under
 // Traditional Chinese only.)
 QStringList chinese_families() {
-  static const QString texts =
-      QStringLiteral(u"资源列表下载管理获取一键提示中即为没勾选就是不玄幻武侠都市穿越网游灵异科学言情小说全反");
+  QString texts;
+  {
+    std::lock_guard hold(coverage_mutex);
+    texts = coverage;
+  }
   QStringList names;
-  FcPattern* pattern = FcPatternCreate();
-  FcCharSet* characters = FcCharSetCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-  if (pattern != nullptr && characters != nullptr && objects != nullptr) {
-    for (const char32_t c : texts.toUcs4()) FcCharSetAddChar(characters, c);
-    if (FcPatternAddCharSet(pattern, FC_CHARSET, characters)) {
-      if (FcFontSet* fonts = FcFontList(nullptr, pattern, objects)) {
+  const Pattern pattern(FcPatternCreate());
+  const CharSet characters(FcCharSetCreate());
+  const ObjectSet objects(FcObjectSetBuild(FC_FAMILY, nullptr));
+  if (pattern && characters && objects) {
+    for (const char32_t c : texts.toUcs4()) FcCharSetAddChar(characters.get(), c);
+    if (FcPatternAddCharSet(pattern.get(), FC_CHARSET, characters.get())) {
+      if (const FontSet fonts{FcFontList(nullptr, pattern.get(), objects.get())}) {
         for (int i = 0; i < fonts->nfont; ++i) names << all_families(fonts->fonts[i]);
-        FcFontSetDestroy(fonts);
       }
     }
   }
-  if (objects != nullptr) FcObjectSetDestroy(objects);
-  if (characters != nullptr) FcCharSetDestroy(characters);
-  if (pattern != nullptr) FcPatternDestroy(pattern);
   names.removeAll(QString());
   names.removeDuplicates();
   names.sort(Qt::CaseInsensitive);
@@ -108,18 +121,13 @@ QStringList chinese_families() {
 // What fontconfig picks for "SimSun" when no font holds Chinese: at least
 // the Latin part of a text shows.
 QString matched_family() {
-  QString name;
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("SimSun"));
-  if (pattern == nullptr) return name;
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  const Pattern pattern(FcNameParse(reinterpret_cast<const FcChar8*>("SimSun")));
+  if (!pattern) return {};
+  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
-  if (FcPattern* font = FcFontMatch(nullptr, pattern, &result)) {
-    name = first_family(font);
-    FcPatternDestroy(font);
-  }
-  FcPatternDestroy(pattern);
-  return name;
+  const Pattern font(FcFontMatch(nullptr, pattern.get(), &result));
+  return font ? first_family(font.get()) : QString();
 }
 
 // The installed family that stands in for "宋体": the first installed one of
@@ -375,5 +383,10 @@ Status GdipGetFontHeight(const GpFont* font, const GpGraphics* graphics, REAL* h
 }
 
 std::u16string simsun_stand_in() { return stand_in_family().toStdU16String(); }
+
+void set_stand_in_coverage(const std::u16string& characters) {
+  std::lock_guard hold(coverage_mutex);
+  coverage = QString::fromStdU16String(characters);
+}
 
 }  // namespace quill::gdiplus

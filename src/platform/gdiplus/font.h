@@ -2,7 +2,8 @@
 // Font families and fonts over the installed fonts (fontconfig through Qt).
 // The family "宋体" (SimSun) stands for an installed CJK family chosen
 // through fontconfig (WenQuanYi Zen Hei Sharp, WenQuanYi Zen Hei, Noto Sans
-// CJK SC, Droid Sans Fallback, else any family holding Chinese), scaled and
+// CJK SC, Droid Sans Fallback, else any family holding the characters its
+// caller names), scaled and
 // placed so that it keeps SimSun's line box: a line as tall as the em with
 // the baseline 220/256 of it below the top, holding its text's ink whole.
 // Needs a QGuiApplication.
@@ -34,5 +35,11 @@ Status GdipGetFontHeight(const GpFont* font, const GpGraphics* graphics, REAL* h
 // The installed family that stands in for "宋体", for the window's own
 // controls; empty when there is none or no QGuiApplication yet.
 std::u16string simsun_stand_in();
+
+// The characters (UTF-16) the stand-in for "宋体" must hold: the program's
+// own texts, given before the first family or stand-in is asked for (the
+// choice is made once). Without them, some of the most common Chinese
+// characters are asked for.
+void set_stand_in_coverage(const std::u16string& characters);
 
 }  // namespace quill::gdiplus

@@ -140,7 +140,7 @@ QPainterPath compound_outline(const GpPen& pen, const QPainterPath& path) {
 
 Status GdipCreatePen1(ARGB colour, REAL width, Unit unit, GpPen** pen) {
   const Status s = make(pen, width, unit);
-  if (s == Ok) (*pen)->fill.colour = colour;
+  if (s == Ok) (*pen)->fill.kind = SolidFill{colour};
   return s;
 }
 
@@ -265,21 +265,21 @@ Status GdipGetPenMode(GpPen* pen, PenAlignment* mode) {
 
 Status GdipGetPenFillType(GpPen* pen, PenType* type) {
   if (pen == nullptr || type == nullptr) return InvalidParameter;
-  *type = static_cast<PenType>(pen->fill.type);  // the brush kinds and pen types share values
+  *type = static_cast<PenType>(pen->fill.type());  // the brush kinds and pen types share values
   return Ok;
 }
 
 Status GdipSetPenColor(GpPen* pen, ARGB colour) {
   if (pen == nullptr) return InvalidParameter;
-  pen->fill = GpBrush{};
-  pen->fill.colour = colour;
+  pen->fill.kind = SolidFill{colour};
   return Ok;
 }
 
 Status GdipGetPenColor(GpPen* pen, ARGB* colour) {
   if (pen == nullptr || colour == nullptr) return InvalidParameter;
-  if (pen->fill.type != BrushTypeSolidColor) return WrongState;
-  *colour = pen->fill.colour;
+  const SolidFill* solid = std::get_if<SolidFill>(&pen->fill.kind);
+  if (solid == nullptr) return WrongState;
+  *colour = solid->colour;
   return Ok;
 }
 

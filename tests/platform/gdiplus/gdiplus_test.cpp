@@ -1,13 +1,17 @@
 // Flat drawing functions: statuses, start-up, shapes, brushes, text, clips.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 
 #include "gdiplus_fixture.h"
 #include "platform/device_context.h"
+#include "platform/gdiplus/brush.h"
 #include "platform/gdiplus/font.h"
 #include "platform/gdiplus/geometry.h"
+#include "platform/gdiplus/image.h"
 #include "platform/gdiplus/status.h"
 
 namespace quill::test {
@@ -134,6 +138,87 @@ TEST_F(GdiplusTest, BrushKindsKeepTheirPropertiesAndRefuseOtherKinds) {
   GdipDeleteBrush(copy);
   GdipDeleteBrush(line);
   GdipDeleteBrush(hatch);
+}
+
+// Each kind's functions answer for a brush of that kind only; a clone keeps
+// the kind and its values, and each kind paints its own colours.
+TEST_F(GdiplusTest, EachBrushKindAnswersForItselfOnly) {
+  GpBitmap* tile = nullptr;
+  ASSERT_EQ(GdipCreateBitmapFromScan0(2, 2, 0, PixelFormat32bppARGB, nullptr, &tile), Ok);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) GdipBitmapSetPixel(tile, x, y, 0xFF00FF00);
+  const PointF left{0, 0}, right{8, 0};
+  const PointF square[4] = {{0, 0}, {8, 0}, {8, 8}, {0, 8}};
+  // One question per kind; each answers Ok for its own kind only.
+  const std::function<Status(GpBrush*)> asks[] = {
+      [](GpBrush* b) {
+        ARGB c = 0;
+        return GdipGetSolidFillColor(b, &c);
+      },
+      [](GpBrush* b) {
+        HatchStyle s{};
+        return GdipGetHatchStyle(b, &s);
+      },
+      [](GpBrush* b) {
+        WrapMode w{};
+        return GdipGetTextureWrapMode(b, &w);
+      },
+      [](GpBrush* b) {
+        WrapMode w{};
+        return GdipGetPathGradientWrapMode(b, &w);
+      },
+      [](GpBrush* b) {
+        WrapMode w{};
+        return GdipGetLineWrapMode(b, &w);
+      },
+  };
+  struct Case {
+    const char* name;
+    std::function<Status(GpBrush**)> make;
+    BrushType type;
+    ARGB corner;  // near the pixel at (0, 0) of a filled 8 x 8 canvas (gradients sample its centre)
+  };
+  auto near = [](ARGB a, ARGB b) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 40) return false;
+    }
+    return true;
+  };
+  const Case cases[] = {
+      {"solid", [](GpBrush** b) { return GdipCreateSolidFill(0xFF102030, b); }, BrushTypeSolidColor, 0xFF102030},
+      {"hatch", [](GpBrush** b) { return GdipCreateHatchBrush(HatchStyleHorizontal, 0xFF0000FF, 0xFFFFFFFF, b); },
+       BrushTypeHatchFill, 0xFF0000FF},
+      {"texture", [&](GpBrush** b) { return GdipCreateTexture(tile, WrapModeTile, b); }, BrushTypeTextureFill,
+       0xFF00FF00},
+      {"path gradient",
+       [&](GpBrush** b) {
+         const Status s = GdipCreatePathGradient(square, 4, WrapModeClamp, b);
+         if (s == Ok) GdipSetPathGradientSurroundColor(*b, 0xFFFF0000);
+         return s;
+       },
+       BrushTypePathGradient, 0xFFFF0000},
+      {"line gradient",
+       [&](GpBrush** b) { return GdipCreateLineBrush(&left, &right, 0xFF000000, 0xFFFFFFFF, WrapModeTile, b); },
+       BrushTypeLinearGradient, 0xFF000000},
+  };
+  for (const Case& c : cases) {
+    GpBrush* brush = nullptr;
+    ASSERT_EQ(c.make(&brush), Ok) << c.name;
+    GpBrush* copy = nullptr;
+    ASSERT_EQ(GdipCloneBrush(brush, &copy), Ok) << c.name;
+    GdipDeleteBrush(brush);
+    BrushType type = BrushTypeSolidColor;
+    EXPECT_EQ(GdipGetBrushType(copy, &type), Ok) << c.name;
+    EXPECT_EQ(type, c.type) << c.name;
+    for (int kind = 0; kind < 5; ++kind) {
+      EXPECT_EQ(asks[kind](copy), kind == c.type ? Ok : InvalidParameter) << c.name << " asked as kind " << kind;
+    }
+    GpGraphics* g = canvas(8, 8);
+    ASSERT_EQ(GdipFillRectangle(g, copy, 0, 0, 8, 8), Ok) << c.name;
+    EXPECT_TRUE(near(pixel(0, 0), c.corner)) << c.name << ": " << std::hex << pixel(0, 0);
+    GdipDeleteBrush(copy);
+  }
+  GdipDisposeImage(tile);
 }
 
 TEST_F(GdiplusTest, PathGradientShadesFromCentreToBoundary) {

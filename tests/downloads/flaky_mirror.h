@@ -33,6 +33,22 @@
 
 namespace quill::test {
 
+// A socket listening on 127.0.0.1 at a free port, written to `port`.
+inline int loopback_listener(int& port) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int yes = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  port = ntohs(address.sin_port);
+  listen(listener, SOMAXCONN);
+  return listener;
+}
+
 // The bytes of version `version` of an archive; version 1 is body_of(size).
 inline std::string version_of(std::size_t size, int version) {
   std::string body = body_of(size);
@@ -55,17 +71,7 @@ class FlakyMirror final {
   };
 
   explicit FlakyMirror(int connection_limit = 0) : limit_(connection_limit) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int yes = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    listen(listener_, SOMAXCONN);
+    listener_ = loopback_listener(port_);
     thread_ = std::thread([this] {
       for (;;) {
         int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);

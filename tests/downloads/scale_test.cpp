@@ -61,15 +61,7 @@ ChildResult run_child(const std::vector<std::string>& args) {
 class SilentServer final {
  public:
   SilentServer() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    listen(listener_, SOMAXCONN);
+    listener_ = test::loopback_listener(port_);
     thread_ = std::thread([this] {
       for (;;) {
         int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);

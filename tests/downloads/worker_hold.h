@@ -35,7 +35,7 @@ class WorkerHold final {
     while (!done() && std::chrono::steady_clock::now() < give_up) {
       const int alive = active_workers.load();
       most = std::max(most, alive);
-      if (alive >= limit || no_dispatcher()) let_through();
+      if (alive >= limit || no_dispatcher()) let_through(most);
       pump_();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -52,11 +52,13 @@ class WorkerHold final {
     return true;
   }
   // Lets whoever waits take the lock, then takes it back; the worker inside
-  // may wait for the UI thread, so the wait pumps.
-  void let_through() {
+  // may wait for the UI thread, so the wait pumps. Workers may pass one
+  // after another while it waits, so it counts them meanwhile too.
+  void let_through(int& most) {
     registration_lock.unlock();
     std::this_thread::sleep_for(std::chrono::microseconds(200));
     while (!registration_lock.try_lock()) {
+      most = std::max(most, static_cast<int>(active_workers.load()));
       pump_();
       std::this_thread::yield();
     }

@@ -20,8 +20,10 @@ class GdiplusTest : public ::testing::Test {
   }
   void TearDown() override { gdiplus::GdiplusShutdown(token_); }
 
-  // A white 32bpp RGB bitmap and a graphics on it; both deleted by the fixture.
+  // A white 32bpp RGB bitmap and a graphics on it; both deleted by the
+  // fixture, or by the next call.
   gdiplus::GpGraphics* canvas(int width, int height) {
+    release_canvas();
     EXPECT_EQ(gdiplus::GdipCreateBitmapFromScan0(width, height, 0, gdiplus::PixelFormat32bppRGB, nullptr, &bitmap_),
               gdiplus::Ok);
     EXPECT_EQ(gdiplus::GdipGetImageGraphicsContext(bitmap_, &graphics_), gdiplus::Ok);
@@ -50,9 +52,12 @@ class GdiplusTest : public ::testing::Test {
     }
     return counted;
   }
-  ~GdiplusTest() override {
+  ~GdiplusTest() override { release_canvas(); }
+  void release_canvas() {
     if (graphics_ != nullptr) gdiplus::GdipDeleteGraphics(graphics_);
     if (bitmap_ != nullptr) gdiplus::GdipDisposeImage(bitmap_);
+    graphics_ = nullptr;
+    bitmap_ = nullptr;
   }
 
   gdiplus::ULONG_PTR token_ = 0;

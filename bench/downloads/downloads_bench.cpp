@@ -122,8 +122,10 @@ struct BatchFigures {
   double stall_runnable_ms = 0;  // the same less the time it waited for a CPU
   double latency_median_ms = 0;
   double latency_max_ms = 0;
-  long requests = 0;  // seen by the limiting nginx
-  long refused = 0;   // of them answered 503
+  long requests = 0;      // seen by the limiting nginx
+  long refused = 0;       // of them answered 503
+  double cpu_user_s = 0;  // the whole process's CPU time during the batch
+  double cpu_system_s = 0;
 };
 std::map<std::string, BatchFigures> worst;  // per case: the worst figures seen
 // curl's side of cases e and f: the fraction it completed and what it was
@@ -415,6 +417,17 @@ bool batch_ended(std::size_t first, std::size_t books) {
   return quill::download_tasks.size() >= first + books;
 }
 
+// With PERF_CTL_FIFO set to perf's control fifo (perf record --delay=-1
+// --control=fifo:PATH), perf samples the batches only, not their set-up.
+void tell_perf(const char* command) {
+  static std::FILE* fifo = std::getenv("PERF_CTL_FIFO") ? std::fopen(std::getenv("PERF_CTL_FIFO"), "w") : nullptr;
+  if (fifo == nullptr) return;
+  std::fputs(command, fifo);
+  std::fflush(fifo);
+}
+
+double cpu_seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
 BatchFigures run_batch(const Case& c) {
   BatchFigures figures;
   const std::string folder = work_folder + "/program/";
@@ -454,6 +467,9 @@ BatchFigures run_batch(const Case& c) {
     last_beat = now;
     last_wait = wait;
   });
+  rusage usage_before{};
+  getrusage(RUSAGE_SELF, &usage_before);
+  tell_perf("enable\n");
   auto start = Clock::now();
   button->click();
   // The end is watched off the UI thread, so that the locks it takes do not
@@ -470,6 +486,11 @@ BatchFigures run_batch(const Case& c) {
   last_wait = cpu_wait_ms();
   loop.exec();
   figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  tell_perf("disable\n");
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  figures.cpu_user_s = cpu_seconds(usage.ru_utime) - cpu_seconds(usage_before.ru_utime);
+  figures.cpu_system_s = cpu_seconds(usage.ru_stime) - cpu_seconds(usage_before.ru_stime);
   watcher.join();
   noting = false;
   figures.peak_files = files.peak();
@@ -504,7 +525,7 @@ BatchFigures run_batch(const Case& c) {
   return figures;
 }
 
-double run_curl(const Case& c, bool& ok) {
+double run_curl(const Case& c, bool& ok, double& cpu_user_s, double& cpu_system_s) {
   const std::string folder = work_folder + "/curl/";
   const std::string config = work_folder + "/curl.config";
   clear_folder(folder);
@@ -526,8 +547,11 @@ double run_curl(const Case& c, bool& ok) {
   auto start = Clock::now();
   int status = 0;
   pid_t pid = spawn(args);
-  ok = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  rusage usage{};
+  ok = pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  cpu_user_s = cpu_seconds(usage.ru_utime);
+  cpu_system_s = cpu_seconds(usage.ru_stime);
   if (retries) {
     BatchFigures f;
     int complete = 0;
@@ -580,6 +604,8 @@ void program_side(benchmark::State& state, Case& c) {
     state.counters["stall_less_cpu_wait_ms"] = f.stall_runnable_ms;
     state.counters["latency_med_ms"] = f.latency_median_ms;
     state.counters["latency_max_ms"] = f.latency_max_ms;
+    state.counters["cpu_user_s"] = f.cpu_user_s;
+    state.counters["cpu_sys_s"] = f.cpu_system_s;
     keep_worst(c.name, f);
   }
 }
@@ -591,7 +617,10 @@ void curl_side(benchmark::State& state, Case& c) {
   }
   for (auto _ : state) {
     bool ok = false;
-    state.SetIterationTime(run_curl(c, ok));
+    double user = 0, system = 0;
+    state.SetIterationTime(run_curl(c, ok, user, system));
+    state.counters["cpu_user_s"] = user;
+    state.counters["cpu_sys_s"] = system;
     if (!ok) state.SkipWithError("curl failed");
   }
 }

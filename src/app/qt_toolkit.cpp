@@ -89,6 +89,15 @@ int QtToolkit::row_index(const Control& control, std::uint64_t id) {
   return -1;
 }
 
+int QtToolkit::selected_row(Control& control) {
+  if (control.selected_id == 0) return -1;
+  if (control.selected_at < control.rows.size() && control.rows[control.selected_at].id == control.selected_id)
+    return static_cast<int>(control.selected_at);
+  const int row = row_index(control, control.selected_id);
+  if (row >= 0) control.selected_at = static_cast<size_t>(row);
+  return row;
+}
+
 void QtToolkit::add_control(std::string_view name, ControlKind kind, QWidget* widget, win::HWND handle,
                             std::string_view group) {
   Control control;
@@ -369,7 +378,6 @@ void QtToolkit::apply_selection(const std::string& name) {
 
 void QtToolkit::apply_tick(const std::string& name, int row, std::uint64_t id) {
   ListViewModel* model = shown_model(name);
-  if (model == nullptr) return;
   if (model == nullptr || model->row_id(row) != id) return;
   // The tick the mirror holds now: the user may have changed it since.
   int tick = 0;
@@ -377,7 +385,11 @@ void QtToolkit::apply_tick(const std::string& name, int row, std::uint64_t id) {
     std::lock_guard lock(mutex_);
     Control* control = find(name, ControlKind::list_view);
     if (control == nullptr) return;
-    const int current = row_index(*control, id);
+    // The model shows the mirror's rows in its order, so the row is
+    // usually where the model has it.
+    const bool in_place =
+        static_cast<size_t>(row) < control->rows.size() && control->rows[static_cast<size_t>(row)].id == id;
+    const int current = in_place ? row : row_index(*control, id);
     if (current < 0) return;
     tick = control->rows[static_cast<size_t>(current)].tick;
   }
@@ -400,7 +412,7 @@ int QtToolkit::get_property(std::string_view name, toolkit::Property property) {
     case toolkit::Property::disabled:
       return control->disabled ? 1 : 0;
     case toolkit::Property::current_selection:
-      return control->kind == ControlKind::list_box ? row_index(*control, control->selected_id) : -1;
+      return control->kind == ControlKind::list_box ? selected_row(*control) : -1;
     case toolkit::Property::ticked:
       return has_tick(control->kind) ? control->ticked : -1;
     case toolkit::Property::text:

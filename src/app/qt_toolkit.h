@@ -124,6 +124,7 @@ class QtToolkit final : public QObject, public toolkit::Backend {
     std::string text;
     int ticked = 0;
     std::uint64_t selected_id = 0;  // list box; 0 for none
+    std::size_t selected_at = 0;    // where selected_id stood when last found
     int width = 0;
     int height = 0;
     int columns = 1;
@@ -160,6 +161,10 @@ class QtToolkit final : public QObject, public toolkit::Backend {
   void watch_user_changes(const std::string& name, ControlKind kind, QWidget* widget);
   void update_client_size(QObject* source);
   static int row_index(const Control& control, std::uint64_t id);
+  // The list box's selected row, or -1: looked up where it stood last, so
+  // that a row's repaint does not walk thousands of rows to learn whether
+  // it is the selected one.
+  static int selected_row(Control& control);
   // The cells of the rows with these ids as the mirror holds them now, the
   // first looked for at `hint`; a row no longer there gets empty cells.
   std::vector<std::vector<std::string>> mirrored_cells(const std::string& name, const std::vector<std::uint64_t>& ids,

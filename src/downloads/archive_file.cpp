@@ -146,6 +146,31 @@ bool ArchiveFile::flush(int& error) {
   return flushed;
 }
 
+std::vector<int> ArchiveFile::flush_together(const std::vector<ArchiveFile*>& files) {
+  std::vector<int> errors(files.size(), 0);
+  if (flush_to_disk.load()) {
+    // Since Linux 5.8 syncfs also reports write errors that the background
+    // writeback met on the file system since the descriptor was opened.
+    std::vector<std::pair<dev_t, bool>> systems;  // each file system: synced?
+    auto synced = [&](int fd) {
+      struct stat info {};
+      if (fstat(fd, &info) != 0) return false;
+      auto known = std::find_if(systems.begin(), systems.end(), [&](const auto& s) { return s.first == info.st_dev; });
+      if (known == systems.end()) known = systems.insert(systems.end(), {info.st_dev, syncfs(fd) == 0});
+      return known->second;
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      int fd = files[i]->fd_;
+      if (fd >= 0 && !synced(fd) && fsync(fd) != 0) errors[i] = errno;
+    }
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (files[i]->fd_ < 0 && errors[i] == 0) errors[i] = EBADF;
+    files[i]->close();
+  }
+  return errors;
+}
+
 bool ArchiveFile::rename_into_place(int& error) {
   if (std::rename(part_path_.c_str(), path_.c_str()) != 0) {
     error = errno;

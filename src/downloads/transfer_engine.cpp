@@ -45,11 +45,14 @@ constexpr int kMostConnections = 300;
 // Descriptors left for the rest of the program (fonts, the HTTP client of
 // the catalogue, Qt) beyond those open when the engine starts.
 constexpr long kOtherDescriptors = 64;
-// Threads that flush complete archives. A flush waits for the disk (about
+// Threads that flush complete archives, each taking all that are waiting
+// and flushing them together. A flush per file waited for the disk (about
 // 7 ms for a 16 KiB file on the development machine's virtual disk, one at
-// a time); sixteen at once share the journal's commits and bring it to about
-// 0.2 ms a file.
-constexpr int kCommitters = 16;
+// a time, 0.2 ms a file with sixteen threads at once); one flush for all
+// the archives that came while the last one ran keeps up with 10,000
+// archives a second there. A second thread starts the next flush while the
+// first renames.
+constexpr int kCommitters = 2;
 
 long open_descriptors() {
   long count = 0;
@@ -504,18 +507,25 @@ void TransferEngine::release_file(const Transfer& t) {
 
 void TransferEngine::run_committer() {
   for (;;) {
-    std::shared_ptr<Transfer> t;
+    std::deque<std::shared_ptr<Transfer>> batch;
     {
       std::unique_lock lock(commit_mutex_);
       commit_wake_.wait(lock, [&] { return !to_commit_.empty(); });
-      t = std::move(to_commit_.front());
-      to_commit_.pop_front();
+      batch.swap(to_commit_);
     }
-    int error = 0;
-    bool placed = t->file.flush(error) && ArchiveNames::instance().commit(t->file, t->number, t->url, error);
+    std::vector<ArchiveFile*> files;
+    files.reserve(batch.size());
+    for (const auto& t : batch) files.push_back(&t->file);
+    std::vector<int> errors = ArchiveFile::flush_together(files);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      Transfer& t = *batch[i];
+      int error = errors[i];
+      bool placed = error == 0 && ArchiveNames::instance().commit(t.file, t.number, t.url, error);
+      errors[i] = placed ? 0 : error;
+    }
     {
       std::lock_guard lock(commit_mutex_);
-      committed_.emplace_back(std::move(t), placed ? 0 : error);
+      for (std::size_t i = 0; i < batch.size(); ++i) committed_.emplace_back(std::move(batch[i]), errors[i]);
     }
     curl_multi_wakeup(multi_.get());
   }

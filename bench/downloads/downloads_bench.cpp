@@ -22,7 +22,7 @@
 // --connection_limit=N runs the program with that many transfers at once
 // instead of the limit it chooses (to measure the choice); --no_flush puts
 // archives in place without flushing them to disk first (to measure what
-// the flush costs).
+// the flush costs); --timeline prints where each batch stands every 100 ms.
 // The catalogue sites and nginx run as processes of their own, started here
 // with their own configuration on free loopback ports, so that the memory
 // and files counted are the program's. The program's open-file limit is
@@ -111,6 +111,7 @@ std::string nginx_unpaced_base;    // the same files at full speed
 std::string nginx_limited_base;    // 16 connections per address, then 503
 std::string nginx_limited_log;     // its access log: one status a line
 const Case* shown_case = nullptr;  // whose catalogue the window lists
+bool timeline = false;             // --timeline: a line every 100 ms of a batch
 
 // What one batch of the program showed.
 struct BatchFigures {
@@ -361,10 +362,15 @@ void noting_painter(quill::win::HWND list_box, int row, bool selected) {
 
 // ---- the two sides ------------------------------------------------------
 
+// Empties the folder a side writes to, and writes back what the last run
+// left in the page cache (untimed), so that neither side pays for the
+// other's data: the program flushes its archives before they take their
+// names, which would otherwise write curl's as well.
 void clear_folder(const std::string& folder) {
   std::error_code ignored;
   fs::remove_all(folder, ignored);
   fs::create_directories(folder, ignored);
+  sync();
 }
 
 // Lists the case's catalogue in the window, every row ticked (untimed).
@@ -415,6 +421,20 @@ bool batch_ended(std::size_t first, std::size_t books) {
   if (quill::active_workers.load() != 0 || quill::downloads::unsettled_transfers() != 0) return false;
   std::lock_guard lock(quill::task_list_lock);
   return quill::download_tasks.size() >= first + books;
+}
+
+// Where a batch stands, for --timeline: rows registered, rows at 100 %,
+// workers alive and transfers not yet settled.
+void print_timeline_line(std::size_t first, double ms) {
+  std::size_t registered = 0;
+  std::size_t full = 0;
+  {
+    std::lock_guard lock(quill::task_list_lock);
+    registered = quill::download_tasks.size() - first;
+    for (std::size_t i = first; i < quill::download_tasks.size(); ++i) full += quill::download_tasks[i].percent == 100;
+  }
+  std::fprintf(stderr, "%6.0f ms: registered %5zu, at 100%% %5zu, workers %d, unsettled %ld\n", ms, registered, full,
+               quill::active_workers.load(), static_cast<long>(quill::downloads::unsettled_transfers()));
 }
 
 // With PERF_CTL_FIFO set to perf's control fifo (perf record --delay=-1
@@ -475,8 +495,13 @@ BatchFigures run_batch(const Case& c) {
   // The end is watched off the UI thread, so that the locks it takes do not
   // weigh on the UI thread's figures.
   std::thread watcher([&] {
+    auto next_line = Clock::now();
     while (!batch_ended(first, static_cast<std::size_t>(c.books))) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (timeline && Clock::now() >= next_line) {
+        next_line += std::chrono::milliseconds(100);
+        print_timeline_line(first, Millis(Clock::now() - start).count());
+      }
     }
     QMetaObject::invokeMethod(
         &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
@@ -544,12 +569,14 @@ double run_curl(const Case& c, bool& ok, double& cpu_user_s, double& cpu_system_
   long requests_before = 0;
   long refused_before = 0;
   limited_counts(requests_before, refused_before);
+  tell_perf("enable\n");
   auto start = Clock::now();
   int status = 0;
   pid_t pid = spawn(args);
   rusage usage{};
   ok = pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  tell_perf("disable\n");
   cpu_user_s = cpu_seconds(usage.ru_utime);
   cpu_system_s = cpu_seconds(usage.ru_stime);
   if (retries) {
@@ -734,6 +761,10 @@ int main(int argc, char** argv) {
     std::string_view flag = arg;
     if (flag == "--no_flush") {
       flush = false;
+      return true;
+    }
+    if (flag == "--timeline") {
+      timeline = true;
       return true;
     }
     if (!flag.starts_with("--connection_limit=")) return false;

@@ -310,11 +310,16 @@ void TransferEngine::start(std::shared_ptr<Transfer> transfer) {
     watched_.push_back(transfer);
   }
   clock_wake_.notify_one();
+  bool first = false;
   {
     std::lock_guard lock(pending_mutex_);
+    first = pending_.empty();
     pending_.push_back(std::move(transfer));
   }
-  curl_multi_wakeup(multi_.get());
+  // Only the first of the waiting transfers wakes the transfer thread, which
+  // takes them all. A wake for each would let the woken thread take the CPU
+  // from every caller, who holds the registration lock meanwhile.
+  if (first) curl_multi_wakeup(multi_.get());
 }
 
 void TransferEngine::take_new() {

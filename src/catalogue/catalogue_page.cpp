@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "platform/codepage.h"
-#include "text/text_extraction.h"
 #include "text/text_rules.h"
 
 namespace quill {
@@ -67,6 +66,21 @@ struct Fields {
   Field date{m.date_start, m.date_end};
   Field description{m.description_start, m.description_end};
   Field link{m.link_start, m.link_end};
+  // The listing area's markers as text_between reads them, byte for byte.
+  std::string area_start = replace_quote_placeholder(m.area_start);
+  std::string area_end = replace_quote_placeholder(m.area_end);
+  Locator find_area_start{area_start, false};
+  Locator find_area_end{area_end, false};
+
+  // The listing area of `text`, as text_between cuts it, in place.
+  std::string_view area_of(std::string_view text) const {
+    const int p = find_area_start.find(text, 1);
+    if (p == -1) return {};
+    const int q = p + static_cast<int>(area_start.size());
+    const int e = find_area_end.find(text, q);
+    if (e == -1 || static_cast<std::size_t>(q) > text.size() || e <= q) return {};
+    return text.substr(static_cast<std::size_t>(q - 1), static_cast<std::size_t>(e - q));
+  }
 };
 
 const Fields& fields() {
@@ -97,8 +111,7 @@ OwnPart own_part(std::string_view block, const Fields& f) {
 std::size_t read_catalogue_page(std::string_view text, CataloguePage& page) {
   const Fields& f = fields();
   page.books.clear();
-  const std::string area = text_between(text, f.m.area_start, f.m.area_end);
-  const std::string_view view = area;
+  const std::string_view view = f.area_of(text);
   int start = f.link.find_start(view, 1);
   while (start != -1) {
     const int next = f.link.find_start(view, start + f.link.start_length());

@@ -31,10 +31,9 @@ class Field final {
       : start_(start, true), end_(end, true), start_length_(static_cast<int>(start.size())) {}
 
   // The first text between the markers inside `block`, stripped of spaces;
-  // empty when either marker is missing there.
-  std::string first_in(std::string_view block) const { return first_in(block, start_.find(block, 1)); }
-  // The same, with the start marker's first position in a longer text that
-  // begins with `block` known: the first in `block` when it fits there.
+  // empty when either marker is missing there. `p` is where the start marker
+  // first stands in a text that begins with `block` (-1 for nowhere): the
+  // first in `block` too when it fits there.
   std::string first_in(std::string_view block, int p) const {
     if (p == -1 || static_cast<std::size_t>(p - 1 + start_length_) > block.size()) return {};
     const int q = p + start_length_;
@@ -119,7 +118,8 @@ std::size_t read_catalogue_page(std::string_view text, CataloguePage& page) {
     const std::string_view block =
         next == -1 ? view.substr(from) : view.substr(from, static_cast<std::size_t>(next - start));
     const OwnPart own = own_part(block, f);
-    std::string link = f.link.first_in(own.text);
+    // The block starts with its link marker.
+    std::string link = f.link.first_in(own.text, 1);
     if (!link.empty()) {
       page.books.push_back({f.name.first_in(own.text, own.name), f.date.first_in(own.text, own.date),
                             f.description.first_in(own.text, own.description), std::move(link)});

@@ -219,14 +219,17 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const std::string& name) { return reporter.ratio(name + "/median", "BM_PlainCurlLoop/median"); };
   std::printf("%d pages x %d books; medians against the plain libcurl loop:\n", kPages, kBooks);
-  std::printf("  scrape into the window: %.2f (goal <= 1.30)\n", ratio("BM_ScrapeCategory"));
-  std::printf("  scrape until the widgets show every row: %.2f\n", ratio("BM_ScrapeCategoryUntilShown"));
+  std::printf("  scrape into the window: %.2f (goal <= 1.10)\n", ratio("BM_ScrapeCategory"));
+  std::printf("  scrape until the widgets show every row: %.2f (goal <= 1.20)\n", ratio("BM_ScrapeCategoryUntilShown"));
   std::printf("  scrape without a window: %.2f\n", ratio("BM_ScrapeWithoutWindow"));
   std::printf("  http_fetch loop: %.2f\n", ratio("BM_HttpFetchLoop"));
   std::printf("  bare libcurl loop, libcurl's own header lines: %.2f\n", ratio("BM_BareCurlLoop"));
   // Client, demo site and UI thread share the machine's cores.
-  std::printf("CPU time of the whole process, scrape into the window / plain loop: %.2f\n",
-              reporter.cpu_ratio("BM_ScrapeCategory/median", "BM_PlainCurlLoop/median"));
+  std::printf(
+      "CPU time of the whole process (medians), against the plain loop: scrape into the window %.2f, until "
+      "the widgets show every row %.2f\n",
+      reporter.cpu_ratio("BM_ScrapeCategory/median", "BM_PlainCurlLoop/median"),
+      reporter.cpu_ratio("BM_ScrapeCategoryUntilShown/median", "BM_PlainCurlLoop/median"));
 
   delete window;
   quill::toolkit::install_backend(nullptr);

@@ -99,11 +99,12 @@ void BM_BareCurl(benchmark::State& state) {
   }
 }
 
-// Repetitions of the two run interleaved in random order (see main), so that
-// the load of a shared machine weighs on both alike; the fastest repetition is
-// the one least disturbed by it.
+// Nine repetitions of each, the two run interleaved in random order (see
+// main), so that the load of a shared machine weighs on both alike; the
+// ratio is that of the medians, the fastest repetition (the one least
+// disturbed) printed beside it.
 void web_runs(benchmark::internal::Benchmark* benchmark) {
-  quill::bench::repeated(benchmark->Unit(benchmark::kMillisecond)->Iterations(1), 5);
+  quill::bench::repeated(benchmark->Unit(benchmark::kMillisecond)->Iterations(1), 9);
 }
 BENCHMARK(BM_HttpFetch)->Apply(web_runs);
 BENCHMARK(BM_BareCurl)->Apply(web_runs);

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "platform/codepage.h"
-#include "text/text_extraction.h"
 #include "text/text_rules.h"
 
 namespace quill {
@@ -32,10 +31,11 @@ class Field final {
       : start_(start, true), end_(end, true), start_length_(static_cast<int>(start.size())) {}
 
   // The first text between the markers inside `block`, stripped of spaces;
-  // empty when either marker is missing there.
-  std::string first_in(std::string_view block) const {
-    const int p = start_.find(block, 1);
-    if (p == -1) return {};
+  // empty when either marker is missing there. `p` is where the start marker
+  // first stands in a text that begins with `block` (-1 for nowhere): the
+  // first in `block` too when it fits there.
+  std::string first_in(std::string_view block, int p) const {
+    if (p == -1 || static_cast<std::size_t>(p - 1 + start_length_) > block.size()) return {};
     const int q = p + start_length_;
     const int e = end_.find(block, q);
     if (e == -1) return {};
@@ -44,10 +44,14 @@ class Field final {
   // Position of the start marker at or after `from` (1-based), or -1.
   int find_start(std::string_view text, int from) const { return start_.find(text, from); }
   int start_length() const { return start_length_; }
-  // Position of the second start marker in `text`, or -1.
-  int find_second_start(std::string_view text) const {
+  // Positions of the first and second start markers in `text`, -1 for none.
+  struct Starts {
+    int first = -1;
+    int second = -1;
+  };
+  Starts find_starts(std::string_view text) const {
     const int first = start_.find(text, 1);
-    return first == -1 ? -1 : start_.find(text, first + start_length_);
+    return {first, first == -1 ? -1 : start_.find(text, first + start_length_)};
   }
 
  private:
@@ -61,6 +65,21 @@ struct Fields {
   Field date{m.date_start, m.date_end};
   Field description{m.description_start, m.description_end};
   Field link{m.link_start, m.link_end};
+  // The listing area's markers as text_between reads them, byte for byte.
+  std::string area_start = replace_quote_placeholder(m.area_start);
+  std::string area_end = replace_quote_placeholder(m.area_end);
+  Locator find_area_start{area_start, false};
+  Locator find_area_end{area_end, false};
+
+  // The listing area of `text`, as text_between cuts it, in place.
+  std::string_view area_of(std::string_view text) const {
+    const int p = find_area_start.find(text, 1);
+    if (p == -1) return {};
+    const int q = p + static_cast<int>(area_start.size());
+    const int e = find_area_end.find(text, q);
+    if (e == -1 || static_cast<std::size_t>(q) > text.size() || e <= q) return {};
+    return text.substr(static_cast<std::size_t>(q - 1), static_cast<std::size_t>(e - q));
+  }
 };
 
 const Fields& fields() {
@@ -68,16 +87,22 @@ const Fields& fields() {
   return f;
 }
 
-// The part of `block` that belongs to its book. A book whose link marker is
-// missing has no block of its own: its fields follow those of the book
-// before it. The second name, date or description marker ends that book.
-std::string_view own_part(std::string_view block, const Fields& f) {
+// The part of `block` that belongs to its book, and where the name, date
+// and description start markers first stand in `block`. A book whose link
+// marker is missing has no block of its own: its fields follow those of the
+// book before it. The second name, date or description marker ends that book.
+struct OwnPart {
+  std::string_view text;
+  int name = -1, date = -1, description = -1;
+};
+OwnPart own_part(std::string_view block, const Fields& f) {
   std::size_t end = block.size();
-  for (const Field* field : {&f.name, &f.date, &f.description}) {
-    const int second = field->find_second_start(block);
-    if (second != -1) end = std::min(end, static_cast<std::size_t>(second - 1));
+  const Field::Starts name = f.name.find_starts(block), date = f.date.find_starts(block),
+                      description = f.description.find_starts(block);
+  for (const Field::Starts& starts : {name, date, description}) {
+    if (starts.second != -1) end = std::min(end, static_cast<std::size_t>(starts.second - 1));
   }
-  return block.substr(0, end);
+  return {block.substr(0, end), name.first, date.first, description.first};
 }
 
 }  // namespace
@@ -85,18 +110,19 @@ std::string_view own_part(std::string_view block, const Fields& f) {
 std::size_t read_catalogue_page(std::string_view text, CataloguePage& page) {
   const Fields& f = fields();
   page.books.clear();
-  const std::string area = text_between(text, f.m.area_start, f.m.area_end);
-  const std::string_view view = area;
+  const std::string_view view = f.area_of(text);
   int start = f.link.find_start(view, 1);
   while (start != -1) {
     const int next = f.link.find_start(view, start + f.link.start_length());
     const std::size_t from = static_cast<std::size_t>(start - 1);
     const std::string_view block =
         next == -1 ? view.substr(from) : view.substr(from, static_cast<std::size_t>(next - start));
-    const std::string_view own = own_part(block, f);
-    std::string link = f.link.first_in(own);
+    const OwnPart own = own_part(block, f);
+    // The block starts with its link marker.
+    std::string link = f.link.first_in(own.text, 1);
     if (!link.empty()) {
-      page.books.push_back({f.name.first_in(own), f.date.first_in(own), f.description.first_in(own), std::move(link)});
+      page.books.push_back({f.name.first_in(own.text, own.name), f.date.first_in(own.text, own.date),
+                            f.description.first_in(own.text, own.description), std::move(link)});
     }
     start = next;
   }

@@ -1,8 +1,12 @@
 #include "platform/codepage.h"
 
 #include <iconv.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -155,27 +159,143 @@ size_t ascii_run_end(std::string_view text, size_t at) {
   return at;
 }
 
-// Decodes GBK: ASCII stands for itself and is copied; each stretch of other
-// characters goes through the converter whole.
+// What the converter makes of each GBK character on its own, read from it
+// once for the whole process and shared read-only by every thread: a lookup
+// in place of an iconv call per stretch of Chinese text. The encoding keeps
+// no state, so a character decodes alike on its own and inside a text.
+class GbkCharacters final {
+ public:
+  GbkCharacters() {
+    Converter converter("UTF-16LE", "CP936");
+    euro_ = single(converter, "\x80");
+    // Without the euro sign a bad 0x80 would take the next byte with it
+    // inside a stretch: then every text goes through the converter.
+    if (euro_ == 0) return;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+      for (int trail = 0x40; trail <= 0xFE; ++trail) {
+        const char pair[] = {static_cast<char>(lead), static_cast<char>(trail)};
+        pairs_[static_cast<size_t>((lead - 0x80) << 8 | trail)] = single(converter, std::string_view(pair, 2));
+      }
+    }
+  }
+
+  // The character of the unit of `length` bytes at `at` (see gbk_unit_length);
+  // 0 when the converter must decide (a bad byte or pair, or no table).
+  char16_t at(const char* at, size_t length) const {
+    const auto lead = static_cast<unsigned char>(at[0]);
+    if (length == 1) return lead == 0x80 ? euro_ : 0;
+    return pairs_[static_cast<size_t>((lead - 0x80) << 8 | static_cast<unsigned char>(at[1]))];
+  }
+
+ private:
+  // The one UTF-16 unit the converter makes of `bytes`, or 0.
+  static char16_t single(Converter& converter, std::string_view bytes) {
+    std::u16string out;
+    bool bad = false;
+    converter.run(bytes.data(), bytes.size(), out, [&bad](const char*, size_t, std::u16string&) {
+      bad = true;
+      return size_t{1};
+    });
+    const bool one = !bad && out.size() == 1 && out[0] != 0 && (out[0] < 0xD800 || out[0] > 0xDFFF);
+    return one ? out[0] : 0;
+  }
+
+  char16_t euro_ = 0;
+  std::array<char16_t, 0x80 * 0x100> pairs_{};
+};
+
+const GbkCharacters& gbk_characters() {
+  static const GbkCharacters characters;
+  return characters;
+}
+
+// One basic-plane character in the output's encoding (UTF-16 or UTF-8),
+// written at `at`; returns the end of what it wrote.
+char16_t* put_unit(char16_t* at, char16_t unit) {
+  *at = unit;
+  return at + 1;
+}
+char* put_unit(char* at, char16_t unit) {
+  if (unit < 0x80) {
+    *at++ = static_cast<char>(unit);
+  } else if (unit < 0x800) {
+    *at++ = static_cast<char>(0xC0 | unit >> 6);
+    *at++ = static_cast<char>(0x80 | (unit & 0x3F));
+  } else {
+    *at++ = static_cast<char>(0xE0 | unit >> 12);
+    *at++ = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+    *at++ = static_cast<char>(0x80 | (unit & 0x3F));
+  }
+  return at;
+}
+
+// Copies `count` ASCII bytes to `out` as UTF-8 (the bytes themselves) or as
+// UTF-16 units, sixteen at a time where the processor allows; returns the
+// end of what it wrote.
+char* copy_ascii(const char* ascii, size_t count, char* out) {
+  std::memcpy(out, ascii, count);
+  return out + count;
+}
+char16_t* copy_ascii(const char* ascii, size_t count, char16_t* out) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= count; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ascii + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+  }
+#endif
+  for (; i < count; ++i) out[i] = static_cast<char16_t>(ascii[i]);
+  return out + count;
+}
+
+// Decodes GBK: ASCII stands for itself and is copied; other characters are
+// looked up, and only bad bytes and pairs go through the converter, each
+// stretch of them whole. The output is written in place, sized for the
+// most a byte can give: one UTF-16 unit, or three UTF-8 bytes (the euro sign).
 template <typename OutString>
 OutString decode_gbk(std::string_view gbk, const char* to) {
-  OutString out;
-  out.reserve(gbk.size());
-  Converter& other = converter(to, "CP936");
+  using Unit = typename OutString::value_type;
+  constexpr size_t kMostPerByte = sizeof(Unit) == 2 ? 1 : 3;
+  // Written without filling it first; the string is made of it at the end.
+  size_t room = gbk.size() * kMostPerByte;
+  std::unique_ptr<Unit[]> out = std::make_unique_for_overwrite<Unit[]>(room);
+  Unit* write = out.get();
+  const GbkCharacters& characters = gbk_characters();
+  OutString converted;
+  auto convert = [&](size_t from, size_t end) {
+    if (end == from) return;
+    converted.clear();
+    converter(to, "CP936").run(gbk.data() + from, end - from, converted, replace_bad_gbk<OutString>);
+    const auto written = static_cast<size_t>(write - out.get());
+    if (room - written < converted.size() + (gbk.size() - end) * kMostPerByte) {
+      room = written + converted.size() + (gbk.size() - end) * kMostPerByte;
+      std::unique_ptr<Unit[]> larger = std::make_unique_for_overwrite<Unit[]>(room);
+      std::copy(out.get(), write, larger.get());
+      out = std::move(larger);
+      write = out.get() + written;
+    }
+    write = std::copy(converted.begin(), converted.end(), write);
+  };
   size_t at = 0;
   while (at < gbk.size()) {
     const size_t ascii_end = ascii_run_end(gbk, at);
-    const size_t copied = out.size();
-    out.resize(copied + (ascii_end - at));
-    std::copy(gbk.begin() + static_cast<std::ptrdiff_t>(at), gbk.begin() + static_cast<std::ptrdiff_t>(ascii_end),
-              out.begin() + static_cast<std::ptrdiff_t>(copied));
+    write = copy_ascii(gbk.data() + at, ascii_end - at, write);
     at = ascii_end;
-    size_t end = at;
-    while (end < gbk.size() && static_cast<unsigned char>(gbk[end]) >= 0x80) end += gbk_unit_length(gbk, end);
-    if (end > at) other.run(gbk.data() + at, end - at, out, replace_bad_gbk<OutString>);
-    at = end;
+    size_t unknown = at;  // start of the bytes left to the converter
+    while (at < gbk.size() && static_cast<unsigned char>(gbk[at]) >= 0x80) {
+      const size_t length = gbk_unit_length(gbk, at);
+      if (const char16_t unit = characters.at(gbk.data() + at, length)) {
+        convert(unknown, at);
+        write = put_unit(write, unit);
+        unknown = at + length;
+      }
+      at += length;
+    }
+    convert(unknown, at);
   }
-  return out;
+  return OutString(out.get(), write);
 }
 
 }  // namespace

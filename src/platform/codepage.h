@@ -9,6 +9,8 @@
 //    converted on its own.
 //  - to GBK: a character GBK cannot hold (or a lone surrogate) becomes '?'.
 // Any thread may call these; each thread keeps its own iconv descriptors.
+// Decoding GBK looks its characters up in a table that the first call reads
+// from iconv, shared read-only by all threads.
 
 #include <cstddef>
 #include <string>

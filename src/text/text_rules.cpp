@@ -295,9 +295,10 @@ std::vector<std::string> split_on(std::string_view text, std::string_view separa
     pieces.emplace_back(text);
     return pieces;
   }
+  const Locator find(separator, false);
   int from = 1;
   for (;;) {
-    int at = locate(text, separator, from);
+    int at = find.find(text, from);
     if (at == -1) break;
     pieces.emplace_back(text.substr(from - 1, at - from));
     from = at + static_cast<int>(separator.size());

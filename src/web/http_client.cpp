@@ -77,8 +77,12 @@ bool set(CURL* easy, CURLoption option, T value) {
   return curl_easy_setopt(easy, option, value) == CURLE_OK;
 }
 
+// The first bytes of `text` are `prefix`, ASCII letters folded: what
+// `locate` with folding finds at position 1 of a piece as long as the prefix.
 bool starts_with_folded(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && locate(text.substr(0, prefix.size()), prefix, 1, true) == 1;
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [&](char a, char b) { return fold(a) == fold(b); });
 }
 
 // What one transfer brought back. The header block is that of the latest
@@ -271,16 +275,18 @@ CurlHeaderList header_list_of(const std::vector<std::string>& lines, bool with_c
   return list;
 }
 
-// The lines of a request with neither extra headers nor cookies, the one
-// nearly every call makes, worked out once.
-const std::vector<std::string>& default_request_lines() {
-  static const std::vector<std::string> lines = [] {
-    std::vector<std::string> built;
+// The header list of a request with neither extra headers nor cookies, the
+// one nearly every call makes, built once: libcurl only reads a header list,
+// so every call and thread may hand it the same one. Null when it could not
+// be built.
+curl_slist* default_header_list() {
+  static const CurlHeaderList list = [] {
+    std::vector<std::string> lines;
     std::string no_cookie;
-    request_lines({}, {}, built, no_cookie);
-    return built;
+    request_lines({}, {}, lines, no_cookie);
+    return header_list_of(lines, true);
   }();
-  return lines;
+  return list.get();
 }
 
 // The parameters of one call, as the steps read them.
@@ -356,22 +362,23 @@ Failure set_up_handle(CURL* easy, Exchange& exchange, const FetchCall& call) {
 // may carry cookies that a redirect set: from the second hop on, the Cookie
 // line then goes through libcurl's cookie option, so that both share one line.
 struct RequestHeaders {
-  CurlHeaderList first;     // every line, for the first hop
+  CurlHeaderList own;       // every line, for the first hop; null with the default list
   CurlHeaderList followed;  // without the Cookie line; null when there is none
   std::string cookie_line;  // that line's value
 };
 
 // 14. The header block: the caller's lines and the defaults they lack.
 Failure set_up_headers(CURL* easy, const FetchCall& call, RequestHeaders& headers) {
-  std::vector<std::string> own_lines;
   const bool plain_request = call.extra_headers.empty() && (!call.cookies || call.cookies->empty());
-  if (!plain_request && !request_lines(call.extra_headers, call.cookies ? *call.cookies : std::string(), own_lines,
-                                       headers.cookie_line)) {
+  if (curl_slist* defaults = plain_request ? default_header_list() : nullptr) {
+    return set(easy, CURLOPT_HTTPHEADER, defaults) ? std::nullopt : Failure(FetchError::headers);
+  }
+  std::vector<std::string> lines;
+  if (!request_lines(call.extra_headers, call.cookies ? *call.cookies : std::string(), lines, headers.cookie_line)) {
     return FetchError::headers;
   }
-  const std::vector<std::string>& lines = plain_request ? default_request_lines() : own_lines;
-  headers.first = header_list_of(lines, true);
-  if (!headers.first || !set(easy, CURLOPT_HTTPHEADER, headers.first.get())) return FetchError::headers;
+  headers.own = header_list_of(lines, true);
+  if (!headers.own || !set(easy, CURLOPT_HTTPHEADER, headers.own.get())) return FetchError::headers;
   if (call.cookies && !headers.cookie_line.empty()) {
     headers.followed = header_list_of(lines, false);
     if (!headers.followed) return FetchError::headers;
@@ -443,13 +450,27 @@ struct Response {
   std::string headers;
   std::string status;
 };
+// The searches every response makes, prepared once for the process (a
+// Locator is read-only once made, so threads share them).
+struct HeaderSearches {
+  Locator set_cookie_folded{kSetCookie, true};
+  Locator set_cookie{kSetCookie, false};
+  Locator line_break{"\r\n", false};
+};
+const HeaderSearches& header_searches() {
+  static const HeaderSearches searches;
+  return searches;
+}
+
 Response read_response(std::string headers) {
+  const HeaderSearches& search = header_searches();
   headers.resize(std::min(headers.find('\0'), headers.size()));
   const int name = static_cast<int>(kSetCookie.size());
-  for (int at = locate(headers, kSetCookie, 1, true); at > 0; at = locate(headers, kSetCookie, at + name, true)) {
+  for (int at = search.set_cookie_folded.find(headers, 1); at > 0;
+       at = search.set_cookie_folded.find(headers, at + name)) {
     headers.replace(at - 1, kSetCookie.size(), kSetCookie);
   }
-  const int line_end = locate(headers, "\r\n", kStatusFrom);
+  const int line_end = search.line_break.find(headers, kStatusFrom);
   std::string status = line_end > 0 ? take_piece(headers, kStatusFrom, line_end - kStatusFrom) : std::string();
   return {std::move(headers), std::move(status)};
 }
@@ -461,11 +482,19 @@ struct HeaderFinds {
   std::string location;
   bool has_location = false;
 };
-HeaderFinds cut_cookies(const std::string& headers) {
+HeaderFinds cut_cookies(std::string_view headers) {
+  const HeaderSearches& search = header_searches();
   HeaderFinds finds;
-  for (const std::string& line : split_on(headers, "\r\n")) {
+  // The pieces split_on gives, "\r\n" as the separator, read in place.
+  const int size = static_cast<int>(headers.size());
+  for (int from = 1; from <= size;) {
+    const int line_break = search.line_break.find(headers, from);
+    const int end = line_break == -1 ? size + 1 : line_break;
+    const std::string_view line =
+        headers.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(end - from));
+    from = line_break == -1 ? size + 1 : line_break + 2;
     // 21.1. The value up to its first ";", else the line without the name.
-    if (locate(line, kSetCookie) > 0) {
+    if (search.set_cookie.find(line, 1) > 0) {
       std::string value;
       if (locate(line, ";") > 0) {
         value = text_between(line, kSetCookieName, ";");
@@ -530,7 +559,7 @@ std::string http_fetch(const std::string& url, int method, const std::string& bo
   if (read_failed && status_text) *status_text = message(FetchError::reading);
   // The connection is done with; release it before the body is worked on.
   handle.reset();
-  request_headers.first.reset();
+  request_headers.own.reset();
 
   Response response = read_response(std::move(exchange.headers));
   HeaderFinds finds = cut_cookies(response.headers);

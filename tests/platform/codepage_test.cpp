@@ -114,6 +114,20 @@ TEST(Codepage, DecodingByStretchesMatchesTheWholeText) {
   }
 }
 
+// Every byte pair led by 0x81..0xFE, between ASCII and before a bad pair and
+// the euro byte, decodes as the whole text through the converter does: the
+// table of characters read once agrees with the converter on every entry.
+TEST(Codepage, EveryPairDecodesAsTheConverterDoes) {
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 0x00; trail <= 0xFF; ++trail) {
+      const std::string text = std::string("a") + static_cast<char>(lead) + static_cast<char>(trail) + "\xFF\x41\x80";
+      const std::u16string expected = whole_text_through_iconv(text);
+      ASSERT_EQ(gbk_to_utf16(text), expected) << ::testing::PrintToString(text);
+      ASSERT_EQ(gbk_to_utf8(text), utf16_to_utf8_for_test(expected)) << ::testing::PrintToString(text);
+    }
+  }
+}
+
 TEST(Codepage, OtherCharsetsAndUnknownNames) {
   std::u16string out = u"stale";
   EXPECT_TRUE(charset_to_utf16("\xA4\xA4\xA4\xE5", "BIG5", out));

@@ -177,6 +177,9 @@ Status GdipDrawString(GpGraphics* graphics, const WCHAR* text, INT length, const
   option.setWrapMode(wide ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
   QTextLayout laid_out(lines, line.font);
   laid_out.setTextOption(option);
+  // Keeps the shaping done for the layout for the draw below, which would
+  // otherwise shape the text again.
+  laid_out.setCacheEnabled(true);
   laid_out.beginLayout();
   // Lines wholly below the rectangle would be clipped away: they are not laid out.
   for (int n = 0; !tall || n * line.height < layout->Height; ++n) {

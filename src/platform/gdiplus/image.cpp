@@ -116,7 +116,11 @@ Status decode(const QByteArray& bytes, GpImage** out) {
     decoded.raw_format = ImageFormatIcon;
   decoded.flags = ImageFlagsReadOnly | ImageFlagsHasRealPixelSize | ImageFlagsColorSpaceRGB;
   if (first.hasAlphaChannel()) decoded.flags |= ImageFlagsHasAlpha;
-  if (first.dotsPerMeterX() > 0 && first.dotsPerMeterY() > 0) {
+  // Icon and GIF files hold no resolution: Qt fills in its default, 3780
+  // dots per meter, which is 96.012 dpi and would draw such an image a hair
+  // smaller than its natural size, resampled. They stay at 96 dpi.
+  const bool has_resolution = kind != "ico" && kind != "gif";
+  if (has_resolution && first.dotsPerMeterX() > 0 && first.dotsPerMeterY() > 0) {
     decoded.dpi_x = static_cast<REAL>(first.dotsPerMeterX() * 0.0254);
     decoded.dpi_y = static_cast<REAL>(first.dotsPerMeterY() * 0.0254);
     decoded.flags |= ImageFlagsHasRealDPI;

@@ -63,6 +63,12 @@ TEST_F(GdiplusTest, DecodesPngAndIconFromStreamsWithTheirPixels) {
     GUID raw;
     GdipGetImageRawFormat(image, &raw);
     EXPECT_EQ(raw, std::string(format) == "png" ? ImageFormatPNG : ImageFormatIcon) << format;
+    if (std::string(format) == "ico") {
+      // An icon file holds no resolution: it draws at its natural size.
+      REAL dpi = 0;
+      GdipGetImageHorizontalResolution(image, &dpi);
+      EXPECT_EQ(dpi, 96.0f);
+    }
     GdipDisposeImage(image);
   }
 }

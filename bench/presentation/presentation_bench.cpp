@@ -137,9 +137,11 @@ BENCHMARK(BM_paint_retrying_item)->Apply(paint_runs);
 BENCHMARK(BM_paint_failed_item)->Apply(paint_runs);
 BENCHMARK(BM_plain_qpainter_row)->Apply(paint_runs);
 
-// Paints per second of a side's median run; 0 when it did not run.
+// Paints per second of a side's median run, by the CPU time of the painting
+// thread as the paints/s column counts them (less swayed by other processes
+// than the wall clock); 0 when it did not run.
 double median_paints_per_second(const quill::bench::RatioReporter& reporter, const std::string& name) {
-  const double microseconds = reporter.real(name + "/median");
+  const double microseconds = reporter.cpu(name + "/median");
   return microseconds > 0 ? 1e6 / microseconds : 0.0;
 }
 
@@ -225,8 +227,9 @@ int main(int argc, char** argv) {
   if (ours > 0 && plain > 0)
     std::printf(
         "paint_download_item: %.0f paints/s, plain QPainter: %.0f paints/s (medians of %d runs), ratio %.2f "
-        "(goal >= 1.0)\n",
-        ours, plain, kRepetitions, ours / plain);
+        "(goal >= 1.0); by the wall clock %.2f\n",
+        ours, plain, kRepetitions, ours / plain,
+        reporter.ratio("BM_plain_qpainter_row/median", "BM_paint_download_item/median"));
   const double ours_retrying = median_paints_per_second(reporter, "BM_paint_retrying_item");
   const double ours_failed = median_paints_per_second(reporter, "BM_paint_failed_item");
   if (ours > 0 && ours_retrying > 0 && ours_failed > 0)

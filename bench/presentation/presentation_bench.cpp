@@ -1,6 +1,8 @@
 // Paints per second of one download row: paint_download_item (drawing layer,
-// every drawing object made anew on each paint) against the same row composed
-// with plain QPainter calls (the icon decoded and the font made anew each time
+// every drawing object made anew on each paint; what lies beneath them,
+// laid-out texts and decoded pictures, is shared between paints as a font
+// system or an image codec shares it) against the same row composed with
+// plain QPainter calls (the icon decoded and the font made anew each time
 // too), both copied onto the real list box's backing image. Each side runs
 // seven times, the runs of all sides interleaved in random order, and the
 // medians and their ratio are printed.

@@ -1,6 +1,7 @@
 #include "platform/gdiplus/text_layout_cache.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <list>
 #include <utility>
 
@@ -18,7 +19,8 @@ struct Entry {
 using Layouts = std::list<Entry>;  // most recently used first
 
 // Frees a thread's layouts when it ends, unless the application is gone:
-// layouts hold fonts, which must not outlive Qt's font engines.
+// layouts hold fonts, which must not outlive Qt's font engines. The
+// application's own thread frees them as the application goes (below).
 struct ThreadLayouts {
   Layouts* layouts = new Layouts;
   ThreadLayouts() = default;
@@ -34,6 +36,23 @@ Layouts& layouts() {
   return *kept.layouts;
 }
 
+// The application this thread frees its layouts with, if any.
+thread_local QCoreApplication* freed_with = nullptr;
+
+void free_layouts() {
+  layouts().clear();
+  freed_with = nullptr;
+}
+
+// On the application's thread, the layouts go at the start of the
+// application's destruction, while Qt's fonts are all still there.
+void free_with_application() {
+  QCoreApplication* application = QCoreApplication::instance();
+  if (application == nullptr || application == freed_with || QThread::currentThread() != application->thread()) return;
+  qAddPostRoutine(&free_layouts);
+  freed_with = application;
+}
+
 }  // namespace
 
 const QTextLayout* find_text_layout(const TextLayoutKey& key) {
@@ -47,6 +66,7 @@ const QTextLayout* find_text_layout(const TextLayoutKey& key) {
 }
 
 const QTextLayout& keep_text_layout(TextLayoutKey key, std::unique_ptr<QTextLayout> layout) {
+  free_with_application();
   Layouts& kept = layouts();
   if (kept.size() >= kLayoutsPerThread) kept.pop_back();
   kept.push_front(Entry{std::move(key), std::move(layout)});

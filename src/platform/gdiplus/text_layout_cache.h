@@ -3,7 +3,8 @@
 // the cost of drawing a text, and rows draw the same titles and folders again
 // and again. A Qt text layout may only be used by one thread at a time, so
 // each thread keeps its own: at most a fixed number, the least recently used
-// going first, freed when the thread ends.
+// going first, freed when the thread ends (the application's thread: when
+// the application goes, before Qt's fonts do).
 
 #include <QFont>
 #include <QString>

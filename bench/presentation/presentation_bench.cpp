@@ -1,7 +1,11 @@
 // Paints per second of one download row: paint_download_item (drawing layer,
-// nothing cached between paints) against the same row composed with plain
-// QPainter calls (the icon decoded and the font made anew each time too),
-// both copied onto the real list box's backing image. Prints the ratio.
+// every drawing object made anew on each paint; what lies beneath them,
+// laid-out texts and decoded pictures, is shared between paints as a font
+// system or an image codec shares it) against the same row composed with
+// plain QPainter calls (the icon decoded and the font made anew each time
+// too), both copied onto the real list box's backing image. Each side runs
+// seven times, the runs of all sides interleaved in random order, and the
+// medians and their ratio are printed.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -17,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,6 +38,7 @@
 #include "platform/window_messages.h"
 #include "presentation/download_item_painter.h"
 #include "presentation/row_icon.h"
+#include "support/ratio_reporter.h"
 
 namespace {
 
@@ -124,23 +128,24 @@ void BM_plain_qpainter_row(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_paint_download_item)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_paint_retrying_item)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_paint_failed_item)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_plain_qpainter_row)->MinTime(1.0)->Unit(benchmark::kMicrosecond);
+// Seven runs of each side, interleaved in random order (see main), so that
+// the load of a shared machine weighs on every side alike.
+constexpr int kRepetitions = 7;
+void paint_runs(benchmark::internal::Benchmark* benchmark) {
+  quill::bench::repeated(benchmark->MinTime(0.5)->Unit(benchmark::kMicrosecond), kRepetitions);
+}
+BENCHMARK(BM_paint_download_item)->Apply(paint_runs);
+BENCHMARK(BM_paint_retrying_item)->Apply(paint_runs);
+BENCHMARK(BM_paint_failed_item)->Apply(paint_runs);
+BENCHMARK(BM_plain_qpainter_row)->Apply(paint_runs);
 
-// Keeps each run's paints per second to print the ratio at the end.
-class RatioReporter final : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const auto found = run.counters.find("paints_per_second");
-      if (found != run.counters.end()) rates[run.run_name.function_name] = found->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> rates;
-};
+// Paints per second of a side's median run, by the CPU time of the painting
+// thread as the paints/s column counts them (less swayed by other processes
+// than the wall clock); 0 when it did not run.
+double median_paints_per_second(const quill::bench::RatioReporter& reporter, const std::string& name) {
+  const double microseconds = reporter.cpu(name + "/median");
+  return microseconds > 0 ? 1e6 / microseconds : 0.0;
+}
 
 // Registers `count` tasks and lays out their rows; returns the download
 // number of the first.
@@ -214,16 +219,21 @@ int main(int argc, char** argv) {
   update_download_task(kFailedRow, "", "", 57, 1536, 61500);
   on_download_state(kFailedRow + 1, status);
 
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  std::vector<char*> args = quill::bench::interleaved_arguments(argc, argv);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  quill::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.rates["BM_paint_download_item"];
-  const double plain = reporter.rates["BM_plain_qpainter_row"];
+  const double ours = median_paints_per_second(reporter, "BM_paint_download_item");
+  const double plain = median_paints_per_second(reporter, "BM_plain_qpainter_row");
   if (ours > 0 && plain > 0)
-    std::printf("paint_download_item: %.0f paints/s, plain QPainter: %.0f paints/s, ratio %.2f (goal >= 0.5)\n", ours,
-                plain, ours / plain);
-  const double ours_retrying = reporter.rates["BM_paint_retrying_item"];
-  const double ours_failed = reporter.rates["BM_paint_failed_item"];
+    std::printf(
+        "paint_download_item: %.0f paints/s, plain QPainter: %.0f paints/s (medians of %d runs), ratio %.2f "
+        "(goal >= 1.0); by the wall clock %.2f\n",
+        ours, plain, kRepetitions, ours / plain,
+        reporter.ratio("BM_plain_qpainter_row/median", "BM_paint_download_item/median"));
+  const double ours_retrying = median_paints_per_second(reporter, "BM_paint_retrying_item");
+  const double ours_failed = median_paints_per_second(reporter, "BM_paint_failed_item");
   if (ours > 0 && ours_retrying > 0 && ours_failed > 0)
     std::printf(
         "state rows: retrying %.0f paints/s (%.2f of a progress row), failed %.0f paints/s (%.2f) (goal >= 1.0 "

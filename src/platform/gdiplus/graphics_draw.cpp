@@ -4,6 +4,7 @@
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "platform/gdiplus/brush_private.h"
@@ -14,6 +15,7 @@
 #include "platform/gdiplus/graphics_private.h"
 #include "platform/gdiplus/image_private.h"
 #include "platform/gdiplus/pen_private.h"
+#include "platform/gdiplus/text_layout_cache.h"
 
 namespace quill::gdiplus {
 
@@ -128,6 +130,31 @@ Status draw_image_with(GpGraphics* g, GpImage* image, const QTransform& placemen
   return Ok;
 }
 
+// Lines follow each other at the font's line height, each baseline where
+// the font's line box puts it. GDI+ breaks lines at line breaks, between
+// words, and inside a word only when it does not fit on a line of its own.
+std::unique_ptr<QTextLayout> lay_out(const detail::TextLayoutKey& key) {
+  const bool wide = key.width > 0;
+  const bool tall = key.height > 0;
+  QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+  option.setWrapMode(wide ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  auto laid_out = std::make_unique<QTextLayout>(key.text, key.font);
+  laid_out->setTextOption(option);
+  // Keeps the shaping done for the layout for drawing, which would otherwise
+  // shape the text again.
+  laid_out->setCacheEnabled(true);
+  laid_out->beginLayout();
+  // Lines wholly below the rectangle would be clipped away: they are not laid out.
+  for (int n = 0; !tall || n * key.line_height < key.height; ++n) {
+    QTextLine next = laid_out->createLine();
+    if (!next.isValid()) break;
+    next.setLineWidth(wide ? key.width : kUnbounded);
+    next.setPosition(QPointF(0, n * key.line_height + key.baseline - next.ascent()));
+  }
+  laid_out->endLayout();
+  return laid_out;
+}
+
 }  // namespace
 
 Status GdipDrawCurve3(GpGraphics* graphics, GpPen* pen, const PointF* points, INT count, INT offset, INT segments,
@@ -164,29 +191,20 @@ Status GdipDrawString(GpGraphics* graphics, const WCHAR* text, INT length, const
   QPainterPath limit;
   p.setPen(QPen(detail::to_qbrush(*brush, box, limit), 0));
   if (!limit.isEmpty()) p.setClipPath(limit, Qt::IntersectClip);
-  // Lines follow each other at the font's line height, each baseline where
-  // the font's line box puts it. GDI+ breaks lines at line breaks, between
-  // words, and inside a word only when it does not fit on a line of its own.
   const detail::LineBox line = detail::line_box(*font);
   QString lines = string;
   lines.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
   for (QChar& c : lines) {
     if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QChar::LineSeparator;
   }
-  QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-  option.setWrapMode(wide ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-  QTextLayout laid_out(lines, line.font);
-  laid_out.setTextOption(option);
-  laid_out.beginLayout();
-  // Lines wholly below the rectangle would be clipped away: they are not laid out.
-  for (int n = 0; !tall || n * line.height < layout->Height; ++n) {
-    QTextLine next = laid_out.createLine();
-    if (!next.isValid()) break;
-    next.setLineWidth(wide ? layout->Width : kUnbounded);
-    next.setPosition(QPointF(0, n * line.height + line.baseline - next.ascent()));
+  detail::TextLayoutKey key{std::move(lines),          line.font,   wide ? layout->Width : 0,
+                            tall ? layout->Height : 0, line.height, line.baseline};
+  const QTextLayout* laid_out = detail::find_text_layout(key);
+  if (laid_out == nullptr) {
+    auto made = lay_out(key);
+    laid_out = &detail::keep_text_layout(std::move(key), std::move(made));
   }
-  laid_out.endLayout();
-  laid_out.draw(&p, box.topLeft());
+  laid_out->draw(&p, box.topLeft());
   return Ok;
 }
 

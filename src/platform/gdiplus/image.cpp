@@ -9,7 +9,9 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 
+#include "platform/gdiplus/decoded_image_cache.h"
 #include "platform/gdiplus/gdiplus_private.h"
 #include "platform/gdiplus/graphics_private.h"
 #include "platform/gdiplus/image_private.h"
@@ -65,57 +67,66 @@ QtFormat qt_format(PixelFormat format) {
 // Bits per pixel in bits 8..15 of a pixel format.
 int bits_per_pixel(PixelFormat format) { return (format >> 8) & 0xFF; }
 
+// A new image object for `decoded`; counts it.
+Status hand_out(GpImage decoded, GpImage** out) {
+  auto* image = new (std::nothrow) GpImage(std::move(decoded));
+  if (image == nullptr) return OutOfMemory;
+  note_created();
+  *out = image;
+  return Ok;
+}
+
 Status decode(const QByteArray& bytes, GpImage** out) {
   if (out == nullptr) return InvalidParameter;
   *out = nullptr;
   if (const Status s = creation_status(); s != Ok) return s;
+  if (std::optional<GpImage> kept = detail::find_decoded(bytes)) return hand_out(std::move(*kept), out);
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   const QByteArray kind = reader.format();
   if (kind.isEmpty()) return UnknownImageFormat;
-  auto* image = new (std::nothrow) GpImage;
-  if (image == nullptr) return OutOfMemory;
+  GpImage decoded;
   const bool animated = kind == "gif";
   while (true) {
     QImage frame;
     if (!reader.read(&frame)) break;
     const int delay_ms = reader.nextImageDelay();
-    image->frames.push_back(frame.hasAlphaChannel() ? frame.convertToFormat(QImage::Format_ARGB32)
-                                                    : frame.convertToFormat(QImage::Format_RGB32));
-    image->delays.push_back(delay_ms / 10);
+    decoded.frames.push_back(frame.hasAlphaChannel() ? frame.convertToFormat(QImage::Format_ARGB32)
+                                                     : frame.convertToFormat(QImage::Format_RGB32));
+    decoded.delays.push_back(delay_ms / 10);
     if (!animated) break;  // an icon file's further images are other sizes, not frames
   }
-  if (image->frames.empty()) {
-    delete image;
-    return UnknownImageFormat;
-  }
-  const QImage& first = image->frames.front();
-  image->time_frames = animated;
-  image->format = first.hasAlphaChannel() ? PixelFormat32bppARGB : PixelFormat32bppRGB;
-  if (kind == "jpeg" || kind == "jpg") image->format = PixelFormat24bppRGB;
-  if (animated) image->format = PixelFormat8bppIndexed;
+  if (decoded.frames.empty()) return UnknownImageFormat;
+  const QImage& first = decoded.frames.front();
+  decoded.time_frames = animated;
+  decoded.format = first.hasAlphaChannel() ? PixelFormat32bppARGB : PixelFormat32bppRGB;
+  if (kind == "jpeg" || kind == "jpg") decoded.format = PixelFormat24bppRGB;
+  if (animated) decoded.format = PixelFormat8bppIndexed;
   if (kind == "bmp")
-    image->raw_format = ImageFormatBMP;
+    decoded.raw_format = ImageFormatBMP;
   else if (kind == "png")
-    image->raw_format = ImageFormatPNG;
+    decoded.raw_format = ImageFormatPNG;
   else if (kind == "jpeg" || kind == "jpg")
-    image->raw_format = ImageFormatJPEG;
+    decoded.raw_format = ImageFormatJPEG;
   else if (kind == "gif")
-    image->raw_format = ImageFormatGIF;
+    decoded.raw_format = ImageFormatGIF;
   else if (kind == "ico")
-    image->raw_format = ImageFormatIcon;
-  image->flags = ImageFlagsReadOnly | ImageFlagsHasRealPixelSize | ImageFlagsColorSpaceRGB;
-  if (first.hasAlphaChannel()) image->flags |= ImageFlagsHasAlpha;
-  if (first.dotsPerMeterX() > 0 && first.dotsPerMeterY() > 0) {
-    image->dpi_x = static_cast<REAL>(first.dotsPerMeterX() * 0.0254);
-    image->dpi_y = static_cast<REAL>(first.dotsPerMeterY() * 0.0254);
-    image->flags |= ImageFlagsHasRealDPI;
+    decoded.raw_format = ImageFormatIcon;
+  decoded.flags = ImageFlagsReadOnly | ImageFlagsHasRealPixelSize | ImageFlagsColorSpaceRGB;
+  if (first.hasAlphaChannel()) decoded.flags |= ImageFlagsHasAlpha;
+  // Icon and GIF files hold no resolution: Qt fills in its default, 3780
+  // dots per meter, which is 96.012 dpi and would draw such an image a hair
+  // smaller than its natural size, resampled. They stay at 96 dpi.
+  const bool has_resolution = kind != "ico" && kind != "gif";
+  if (has_resolution && first.dotsPerMeterX() > 0 && first.dotsPerMeterY() > 0) {
+    decoded.dpi_x = static_cast<REAL>(first.dotsPerMeterX() * 0.0254);
+    decoded.dpi_y = static_cast<REAL>(first.dotsPerMeterY() * 0.0254);
+    decoded.flags |= ImageFlagsHasRealDPI;
   }
-  note_created();
-  *out = image;
-  return Ok;
+  detail::keep_decoded(bytes, decoded);
+  return hand_out(std::move(decoded), out);
 }
 
 GpImage* bitmap_of(GpImage* image) { return image; }

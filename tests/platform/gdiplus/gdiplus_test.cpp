@@ -5,6 +5,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "gdiplus_fixture.h"
 #include "platform/device_context.h"
@@ -261,6 +263,41 @@ TEST_F(GdiplusTest, TextDrawsInsideItsLayoutRectangleOnly) {
   GpFont* no_font = reinterpret_cast<GpFont*>(1);
   EXPECT_EQ(GdipCreateFont(nullptr, 12, 0, UnitPixel, &no_font), InvalidParameter);
   EXPECT_EQ(no_font, nullptr);
+  GdipDeleteBrush(brush);
+  GdipDeleteFont(font);
+  GdipDeleteFontFamily(family);
+}
+
+// Laid-out texts are kept for drawing again: a text drawn again, on this
+// thread or another, gives the pixels of its first drawing, and a rectangle
+// of another width lays it out anew.
+TEST_F(GdiplusTest, TextDrawnAgainGivesThePixelsOfItsFirstDrawing) {
+  GpGraphics* g = canvas(240, 40);
+  GpFontFamily* family = nullptr;
+  ASSERT_EQ(GdipCreateFontFamilyFromName(u"宋体", nullptr, &family), Ok);
+  GpFont* font = nullptr;
+  ASSERT_EQ(GdipCreateFont(family, 12, FontStyleRegular, UnitPixel, &font), Ok);
+  GpBrush* brush = nullptr;
+  ASSERT_EQ(GdipCreateSolidFill(0xFF000000, &brush), Ok);
+  const char16_t* text = u"再画 drawn again";
+  auto drawn = [&](const RectF& layout) {
+    GdipGraphicsClear(g, 0xFFFFFFFF);
+    EXPECT_EQ(GdipDrawString(g, text, -1, font, &layout, nullptr, brush), Ok);
+    std::vector<ARGB> pixels;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 240; ++x) pixels.push_back(pixel(x, y));
+    return pixels;
+  };
+  const RectF wide{2, 2, 236, 36};
+  const RectF narrow{2, 2, 40, 36};
+  const std::vector<ARGB> first = drawn(wide);
+  EXPECT_EQ(ink(240, 40, RectF{0, 14, 240, 26}).inside, 0) << "the text fits one line";
+  drawn(narrow);
+  EXPECT_GT(ink(240, 40, RectF{0, 14, 240, 26}).inside, 10) << "a narrower rectangle wraps the text";
+  EXPECT_EQ(drawn(wide), first);
+  std::vector<ARGB> elsewhere;
+  std::thread([&] { elsewhere = drawn(wide); }).join();
+  EXPECT_EQ(elsewhere, first) << "drawn on another thread";
   GdipDeleteBrush(brush);
   GdipDeleteFont(font);
   GdipDeleteFontFamily(family);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "gdiplus_fixture.h"
@@ -62,6 +63,12 @@ TEST_F(GdiplusTest, DecodesPngAndIconFromStreamsWithTheirPixels) {
     GUID raw;
     GdipGetImageRawFormat(image, &raw);
     EXPECT_EQ(raw, std::string(format) == "png" ? ImageFormatPNG : ImageFormatIcon) << format;
+    if (std::string(format) == "ico") {
+      // An icon file holds no resolution: it draws at its natural size.
+      REAL dpi = 0;
+      GdipGetImageHorizontalResolution(image, &dpi);
+      EXPECT_EQ(dpi, 96.0f);
+    }
     GdipDisposeImage(image);
   }
 }
@@ -77,6 +84,55 @@ TEST_F(GdiplusTest, BytesThatDoNotDecodeGiveUnknownImageFormatAndNoImage) {
   GpImage* image = nullptr;
   EXPECT_EQ(GdipLoadImageFromStream(nullptr, &image), InvalidParameter);
   EXPECT_EQ(GdipLoadImageFromFile(u"/nonexistent/quill.png", &image), FileNotFound);
+}
+
+// Decoding the same bytes again may share the decoded pixels; every image
+// must still be its own: written, painted on or disposed without touching
+// the others or what a later decode of those bytes gives.
+TEST_F(GdiplusTest, ImagesDecodedFromTheSameBytesAreEachTheirOwn) {
+  QImage source(4, 4, QImage::Format_ARGB32);
+  source.fill(0xFF102030);
+  const QByteArray bytes = encoded(source, "png");
+  auto decode = [&] {
+    win::IStream* stream = stream_of(bytes);
+    GpImage* image = nullptr;
+    EXPECT_EQ(GdipLoadImageFromStream(stream, &image), Ok);
+    stream->Release();
+    return image;
+  };
+  auto at = [](GpImage* image, INT x, INT y) {
+    ARGB colour = 0;
+    GdipBitmapGetPixel(image, x, y, &colour);
+    return colour;
+  };
+  GpImage* written = decode();
+  GpImage* painted = decode();
+  ASSERT_NE(written, nullptr);
+  ASSERT_NE(painted, nullptr);
+  EXPECT_EQ(at(written, 1, 1), 0xFF102030u);
+  EXPECT_EQ(at(painted, 1, 1), 0xFF102030u);
+
+  EXPECT_EQ(GdipBitmapSetPixel(written, 1, 1, 0xFFFF0000), Ok);
+  GpGraphics* graphics = nullptr;
+  ASSERT_EQ(GdipGetImageGraphicsContext(painted, &graphics), Ok);
+  GpBrush* brush = nullptr;
+  GdipCreateSolidFill(0xFF00FF00, &brush);
+  EXPECT_EQ(GdipFillRectangle(graphics, brush, 2, 2, 2, 2), Ok);
+  GdipDeleteBrush(brush);
+  GdipDeleteGraphics(graphics);
+  EXPECT_EQ(at(written, 1, 1), 0xFFFF0000u);
+  EXPECT_EQ(at(written, 3, 3), 0xFF102030u) << "painting one image changed another";
+  EXPECT_EQ(at(painted, 1, 1), 0xFF102030u) << "writing one image changed another";
+  EXPECT_EQ(at(painted, 3, 3), 0xFF00FF00u);
+
+  GdipDisposeImage(written);
+  GpImage* again = decode();
+  ASSERT_NE(again, nullptr);
+  for (const auto& [x, y] : {std::pair{1, 1}, std::pair{3, 3}})
+    EXPECT_EQ(at(again, x, y), 0xFF102030u) << "a new decode at " << x << "," << y;
+  EXPECT_EQ(at(painted, 3, 3), 0xFF00FF00u);
+  GdipDisposeImage(painted);
+  GdipDisposeImage(again);
 }
 
 TEST_F(GdiplusTest, SavesThroughEncodersAndReadsBack) {

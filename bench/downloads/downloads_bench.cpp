@@ -12,6 +12,7 @@
 //   B_  2,000 books of 64 KiB from nginx, each archive paced to about 2 s.
 //   C_  10,000 books of 16 KiB from nginx; an archive this small fits in
 //       the first second's allowance of the pacing, so it comes at once.
+//       7 repetitions, interleaved with curl's, medians compared.
 //   D_  a soak: 10 batches of 300 (case A's catalogue), no peer.
 //   E_  2,000 books of 20 KiB from nginx allowing 16 connections per
 //       address (limit_conn, answered 503 with "Retry-After: 1"), each
@@ -711,8 +712,8 @@ void register_cases() {
   paired(benchmark::RegisterBenchmark("BM_A_Curl300Nginx", BM_A_Curl300Nginx), 7);
   paired(benchmark::RegisterBenchmark("BM_B_Batch2000Paced", BM_B_Batch2000Paced), 1);
   paired(benchmark::RegisterBenchmark("BM_B_Curl2000Paced", BM_B_Curl2000Paced), 1);
-  paired(benchmark::RegisterBenchmark("BM_C_Batch10000Paced", BM_C_Batch10000Paced), 1);
-  paired(benchmark::RegisterBenchmark("BM_C_Curl10000Paced", BM_C_Curl10000Paced), 1);
+  paired(benchmark::RegisterBenchmark("BM_C_Batch10000Paced", BM_C_Batch10000Paced), 7);
+  paired(benchmark::RegisterBenchmark("BM_C_Curl10000Paced", BM_C_Curl10000Paced), 7);
   paired(benchmark::RegisterBenchmark("BM_D_Soak10x300", BM_D_Soak10x300), 1);
   paired(benchmark::RegisterBenchmark("BM_E_Batch2000Limited", BM_E_Batch2000Limited), 3);
   paired(benchmark::RegisterBenchmark("BM_E_Curl2000Limited", BM_E_Curl2000Limited), 3);
@@ -801,8 +802,8 @@ int main(int argc, char** argv) {
              "<= 1.0x curl (median), stall < 50 ms");
   print_case(reporter, "b", "BM_B_Batch2000Paced", "BM_B_Curl2000Paced",
              "100% complete, <= 1.1x curl, peak RSS < 150 MiB");
-  print_case(reporter, "c", "BM_C_Batch10000Paced", "BM_C_Curl10000Paced",
-             "100% complete, peak RSS < 250 MiB, stall < 50 ms");
+  print_case(reporter, "c", "BM_C_Batch10000Paced/median", "BM_C_Curl10000Paced/median",
+             "100% complete, <= 1.1x curl (median), peak RSS < 250 MiB, stall < 50 ms");
   print_retry_case(reporter, "e", "BM_E_Batch2000Limited/median", "BM_E_Curl2000Limited/median");
   print_retry_case(reporter, "f", "BM_F_Batch2000Flaky/median", "BM_F_Curl2000Flaky/median");
   for (const auto& line : soak_lines) std::printf("%s\n", line.c_str());

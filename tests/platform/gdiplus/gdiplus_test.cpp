@@ -236,14 +236,32 @@ TEST_F(GdiplusTest, PathGradientShadesFromCentreToBoundary) {
   GdipDeleteBrush(brush);
 }
 
+// 12-pixel 宋体 and a black brush, freed with the object.
+struct BlackText {
+  GpFontFamily* family = nullptr;
+  GpFont* font = nullptr;
+  GpBrush* brush = nullptr;
+  BlackText() {
+    if (GdipCreateFontFamilyFromName(u"宋体", nullptr, &family) == Ok)
+      GdipCreateFont(family, 12, FontStyleRegular, UnitPixel, &font);
+    GdipCreateSolidFill(0xFF000000, &brush);
+  }
+  ~BlackText() {
+    GdipDeleteBrush(brush);
+    GdipDeleteFont(font);
+    GdipDeleteFontFamily(family);
+  }
+  BlackText(const BlackText&) = delete;
+  BlackText& operator=(const BlackText&) = delete;
+  bool ready() const { return font != nullptr && brush != nullptr; }
+};
+
 TEST_F(GdiplusTest, TextDrawsInsideItsLayoutRectangleOnly) {
   GpGraphics* g = canvas(200, 40);
-  GpFontFamily* family = nullptr;
-  ASSERT_EQ(GdipCreateFontFamilyFromName(u"宋体", nullptr, &family), Ok);
-  GpFont* font = nullptr;
-  ASSERT_EQ(GdipCreateFont(family, 12, FontStyleRegular, UnitPixel, &font), Ok);
-  GpBrush* brush = nullptr;
-  ASSERT_EQ(GdipCreateSolidFill(0xFF000000, &brush), Ok);
+  const BlackText black;
+  ASSERT_TRUE(black.ready());
+  GpFont* font = black.font;
+  GpBrush* brush = black.brush;
   const RectF layout{10, 10, 60, 12};
   ASSERT_EQ(GdipDrawString(g, u"下载管理 download manager text", -1, font, &layout, nullptr, brush), Ok);
   const Ink drawn = ink(200, 40, layout);
@@ -263,9 +281,6 @@ TEST_F(GdiplusTest, TextDrawsInsideItsLayoutRectangleOnly) {
   GpFont* no_font = reinterpret_cast<GpFont*>(1);
   EXPECT_EQ(GdipCreateFont(nullptr, 12, 0, UnitPixel, &no_font), InvalidParameter);
   EXPECT_EQ(no_font, nullptr);
-  GdipDeleteBrush(brush);
-  GdipDeleteFont(font);
-  GdipDeleteFontFamily(family);
 }
 
 // Laid-out texts are kept for drawing again: a text drawn again, on this
@@ -273,12 +288,10 @@ TEST_F(GdiplusTest, TextDrawsInsideItsLayoutRectangleOnly) {
 // of another width lays it out anew.
 TEST_F(GdiplusTest, TextDrawnAgainGivesThePixelsOfItsFirstDrawing) {
   GpGraphics* g = canvas(240, 40);
-  GpFontFamily* family = nullptr;
-  ASSERT_EQ(GdipCreateFontFamilyFromName(u"宋体", nullptr, &family), Ok);
-  GpFont* font = nullptr;
-  ASSERT_EQ(GdipCreateFont(family, 12, FontStyleRegular, UnitPixel, &font), Ok);
-  GpBrush* brush = nullptr;
-  ASSERT_EQ(GdipCreateSolidFill(0xFF000000, &brush), Ok);
+  const BlackText black;
+  ASSERT_TRUE(black.ready());
+  GpFont* font = black.font;
+  GpBrush* brush = black.brush;
   const char16_t* text = u"再画 drawn again";
   auto drawn = [&](const RectF& layout) {
     GdipGraphicsClear(g, 0xFFFFFFFF);
@@ -298,19 +311,14 @@ TEST_F(GdiplusTest, TextDrawnAgainGivesThePixelsOfItsFirstDrawing) {
   std::vector<ARGB> elsewhere;
   std::thread([&] { elsewhere = drawn(wide); }).join();
   EXPECT_EQ(elsewhere, first) << "drawn on another thread";
-  GdipDeleteBrush(brush);
-  GdipDeleteFont(font);
-  GdipDeleteFontFamily(family);
 }
 
 TEST_F(GdiplusTest, TextOfCharactersNoFontHoldsStaysInsideItsRectangle) {
   GpGraphics* g = canvas(200, 40);
-  GpFontFamily* family = nullptr;
-  ASSERT_EQ(GdipCreateFontFamilyFromName(u"宋体", nullptr, &family), Ok);
-  GpFont* font = nullptr;
-  ASSERT_EQ(GdipCreateFont(family, 12, FontStyleRegular, UnitPixel, &font), Ok);
-  GpBrush* brush = nullptr;
-  ASSERT_EQ(GdipCreateSolidFill(0xFF000000, &brush), Ok);
+  const BlackText black;
+  ASSERT_TRUE(black.ready());
+  GpFont* font = black.font;
+  GpBrush* brush = black.brush;
   const char16_t unassigned[] = {0x0378, 0xFFFF, 0xDB7F, 0xDFFD, 0xE000, 0xF8FF, 0};  // U+0378, U+FFFF, U+EFFFD
   const char16_t lone_surrogates[] = {0xD800, u'a', 0xDC00, 0xD800, 0};
   for (const char16_t* text : {unassigned, lone_surrogates}) {
@@ -319,9 +327,6 @@ TEST_F(GdiplusTest, TextOfCharactersNoFontHoldsStaysInsideItsRectangle) {
     EXPECT_EQ(GdipDrawString(g, text, -1, font, &layout, nullptr, brush), Ok);
     EXPECT_EQ(ink(200, 40, layout).outside, 0);
   }
-  GdipDeleteBrush(brush);
-  GdipDeleteFont(font);
-  GdipDeleteFontFamily(family);
 }
 
 TEST_F(GdiplusTest, ClipAndWorldTransformApplyToDrawing) {

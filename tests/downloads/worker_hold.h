@@ -35,7 +35,10 @@ class WorkerHold final {
     while (!done() && std::chrono::steady_clock::now() < give_up) {
       const int alive = active_workers.load();
       most = std::max(most, alive);
-      if (alive >= limit || no_dispatcher()) let_through(most);
+      // Without a dispatcher only workers already waiting go through: before
+      // the dispatcher has started there are none, and letting go then would
+      // let the batch stream past unheld.
+      if (alive >= limit || (alive > 0 && no_dispatcher())) let_through(most);
       pump_();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -51,15 +54,18 @@ class WorkerHold final {
     batch_lock.unlock();
     return true;
   }
-  // Lets whoever waits take the lock, then takes it back; the worker inside
-  // may wait for the UI thread, so the wait pumps. Workers may pass one
-  // after another while it waits, so it counts them meanwhile too.
+  // Lets whoever waits take the lock, then takes it back. A worker inside
+  // may wait for the UI thread, so a wait longer than a few milliseconds
+  // pumps; a shorter one does not, so that the lock is taken back before
+  // workers started meanwhile stream past. Workers may pass one after
+  // another while it waits, so it counts them meanwhile too.
   void let_through(int& most) {
     registration_lock.unlock();
     std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const auto pump_after = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
     while (!registration_lock.try_lock()) {
       most = std::max(most, static_cast<int>(active_workers.load()));
-      pump_();
+      if (std::chrono::steady_clock::now() >= pump_after) pump_();
       std::this_thread::yield();
     }
   }

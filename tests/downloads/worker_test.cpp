@@ -258,15 +258,19 @@ TEST_F(DispatcherTest, ALimitBelowOneLetsOneWorkerLiveAtATime) {
     const int most = hold.run(1, [&] { return dispatched.load() && active_workers.load() == 0; });
     dispatcher.join();
     wait_for_workers();
+    // The batch's end hint comes once its transfers have ended; waiting for
+    // them keeps it out of the next limit's hints.
+    test::wait_until_settled();
     EXPECT_EQ(most, 1) << "limit " << limit;
     auto hints = toolkit_.hints();
-    EXPECT_EQ(std::vector<std::string>(hints.begin() + static_cast<std::ptrdiff_t>(hints_before), hints.end()),
+    ASSERT_EQ(hints.size(), hints_before + expected_hints(kRows).size() + 1) << "limit " << limit;
+    EXPECT_EQ(std::vector<std::string>(hints.begin() + static_cast<std::ptrdiff_t>(hints_before), hints.end() - 1),
               expected_hints(kRows))
         << "limit " << limit;
+    EXPECT_EQ(hints.back().rfind(gbk("提示： 下载结束："), 0), 0u) << "limit " << limit;
     EXPECT_EQ(toolkit::get_text_property("编辑框2"), "1") << "limit " << limit;
   }
   toolkit::set_text_property("编辑框3", "5");
-  test::wait_until_settled();
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "downloads/archive_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -146,6 +148,29 @@ bool ArchiveFile::flush(int& error) {
   return flushed;
 }
 
+namespace {
+
+// Whether syncfs on the file system of `fd` writes its files' data to the
+// disk: the local disk file systems do. On others (FUSE, such as an NTFS
+// partition, or a network share) only a flush of each file reaches the
+// store behind them.
+bool syncs_whole(int fd) {
+  struct statfs system {};
+  if (fstatfs(fd, &system) != 0) return false;
+  switch (static_cast<unsigned long>(system.f_type)) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 std::vector<int> ArchiveFile::flush_together(const std::vector<ArchiveFile*>& files) {
   std::vector<int> errors(files.size(), 0);
   if (flush_to_disk.load()) {
@@ -156,7 +181,8 @@ std::vector<int> ArchiveFile::flush_together(const std::vector<ArchiveFile*>& fi
       struct stat info {};
       if (fstat(fd, &info) != 0) return false;
       auto known = std::find_if(systems.begin(), systems.end(), [&](const auto& s) { return s.first == info.st_dev; });
-      if (known == systems.end()) known = systems.insert(systems.end(), {info.st_dev, syncfs(fd) == 0});
+      if (known == systems.end())
+        known = systems.insert(systems.end(), {info.st_dev, syncs_whole(fd) && syncfs(fd) == 0});
       return known->second;
     };
     for (std::size_t i = 0; i < files.size(); ++i) {

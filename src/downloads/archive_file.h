@@ -80,11 +80,12 @@ class ArchiveFile final {
   // flush failed.
   bool flush(int& error);
   // Flushes the part files of `files` to disk and closes them, with one
-  // syncfs for each file system they lie on: a flush per file waits for a
-  // journal commit each, a flush of many at once for about one. Where that
-  // fails (another file's write error counts too), each file there is
-  // flushed alone, so that only the files that failed fail. The result
-  // holds 0 or an errno for each file, in order.
+  // syncfs for each local disk file system they lie on (ext4, XFS, Btrfs,
+  // F2FS): a flush per file waits for a journal commit each, a flush of many
+  // at once for about one. On other file systems, or where that fails
+  // (another file's write error counts too), each file is flushed alone, so
+  // that only the files that failed fail. The result holds 0 or an errno for
+  // each file, in order.
   static std::vector<int> flush_together(const std::vector<ArchiveFile*>& files);
   // Renames the flushed part file to the archive's name, replacing what
   // stood there (a link is replaced, never followed). False with `error`

@@ -82,7 +82,8 @@ QtToolkit::Control* QtToolkit::find(std::string_view name, ControlKind kind) {
   return control && control->kind == kind ? control : nullptr;
 }
 
-int QtToolkit::row_index(const Control& control, std::uint64_t id) {
+int QtToolkit::row_index(const Control& control, std::uint64_t id, size_t hint) {
+  if (hint < control.rows.size() && control.rows[hint].id == id) return static_cast<int>(hint);
   for (size_t i = 0; i < control.rows.size(); ++i) {
     if (control.rows[i].id == id) return static_cast<int>(i);
   }
@@ -91,9 +92,7 @@ int QtToolkit::row_index(const Control& control, std::uint64_t id) {
 
 int QtToolkit::selected_row(Control& control) {
   if (control.selected_id == 0) return -1;
-  if (control.selected_at < control.rows.size() && control.rows[control.selected_at].id == control.selected_id)
-    return static_cast<int>(control.selected_at);
-  const int row = row_index(control, control.selected_id);
+  const int row = row_index(control, control.selected_id, control.selected_at);
   if (row >= 0) control.selected_at = static_cast<size_t>(row);
   return row;
 }
@@ -387,9 +386,7 @@ void QtToolkit::apply_tick(const std::string& name, int row, std::uint64_t id) {
     if (control == nullptr) return;
     // The model shows the mirror's rows in its order, so the row is
     // usually where the model has it.
-    const bool in_place =
-        static_cast<size_t>(row) < control->rows.size() && control->rows[static_cast<size_t>(row)].id == id;
-    const int current = in_place ? row : row_index(*control, id);
+    const int current = row_index(*control, id, static_cast<size_t>(row));
     if (current < 0) return;
     tick = control->rows[static_cast<size_t>(current)].tick;
   }
@@ -589,11 +586,9 @@ std::vector<std::vector<std::string>> QtToolkit::mirrored_cells(const std::strin
   // inserted between them since.
   auto at = static_cast<size_t>(std::max(hint, 0));
   for (size_t i = 0; i < ids.size(); ++i) {
-    if (at >= control->rows.size() || control->rows[at].id != ids[i]) {
-      const int found = row_index(*control, ids[i]);
-      if (found < 0) continue;
-      at = static_cast<size_t>(found);
-    }
+    const int found = row_index(*control, ids[i], at);
+    if (found < 0) continue;
+    at = static_cast<size_t>(found);
     cells[i] = control->rows[at++].cells;
   }
   return cells;

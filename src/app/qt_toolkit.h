@@ -160,7 +160,9 @@ class QtToolkit final : public QObject, public toolkit::Backend {
 
   void watch_user_changes(const std::string& name, ControlKind kind, QWidget* widget);
   void update_client_size(QObject* source);
-  static int row_index(const Control& control, std::uint64_t id);
+  // The row holding `id`, or -1; looked for at `hint` first, where callers
+  // usually know it stands.
+  static int row_index(const Control& control, std::uint64_t id, size_t hint = SIZE_MAX);
   // The list box's selected row, or -1: looked up where it stood last, so
   // that a row's repaint does not walk thousands of rows to learn whether
   // it is the selected one.

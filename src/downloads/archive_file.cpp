@@ -135,19 +135,6 @@ void ArchiveFile::forget() {
 
 void ArchiveFile::set_flush(bool flush) { flush_to_disk.store(flush); }
 
-bool ArchiveFile::flush(int& error) {
-  if (fd_ < 0) {
-    error = EBADF;
-    return false;
-  }
-  // Flushed before the rename, so that a crash or a power cut never leaves
-  // a short archive under the name.
-  bool flushed = !flush_to_disk.load() || fsync(fd_) == 0;
-  if (!flushed) error = errno;
-  close();
-  return flushed;
-}
-
 namespace {
 
 // Whether syncfs on the file system of `fd` writes its files' data to the
@@ -173,6 +160,8 @@ bool syncs_whole(int fd) {
 
 std::vector<int> ArchiveFile::flush_together(const std::vector<ArchiveFile*>& files) {
   std::vector<int> errors(files.size(), 0);
+  // Flushed before the rename, so that a crash or a power cut never leaves
+  // a short archive under the name.
   if (flush_to_disk.load()) {
     // Since Linux 5.8 syncfs also reports write errors that the background
     // writeback met on the file system since the descriptor was opened.

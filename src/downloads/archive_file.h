@@ -72,14 +72,11 @@ class ArchiveFile final {
   void close();
   // The part file is dropped: the next try starts over.
   void forget();
-  // Whether flush() reaches the disk; true unless changed (the download
+  // Whether flush_together() reaches the disk; true unless changed (the download
   // benchmark measures the cost with it off).
   static void set_flush(bool flush);
-  // Flushes the part file to disk and closes it (the slow half of putting
-  // an archive in place, done outside any lock). False with `error` when the
-  // flush failed.
-  bool flush(int& error);
-  // Flushes the part files of `files` to disk and closes them, with one
+  // Flushes the part files of `files` to disk and closes them (the slow half
+  // of putting archives in place, done outside any lock), with one
   // syncfs for each local disk file system they lie on (ext4, XFS, Btrfs,
   // F2FS): a flush per file waits for a journal commit each, a flush of many
   // at once for about one. On other file systems, or where that fails
